@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. Under CI (CI=true) it also builds
+# with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test again,
+# runs the thread-heavy tests under ThreadSanitizer, and runs each fuzz target briefly.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+run_suite() { # dir cmake-args... ; ctest-args come from CTEST_ARGS
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 ${CTEST_ARGS:-})
+}
+
+run_suite "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+if [ "${CI:-}" = "true" ] || [ "${VILO_FULL:-}" = "1" ]; then
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp"
+  run_suite "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVILO_SANITIZE=ON -DVILO_BENCH=OFF
+  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+  CTEST_ARGS="-L threaded" run_suite "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVILO_TSAN=ON -DVILO_BENCH=OFF
+  if [ -n "$(ls "$root"/tests/fuzz/*.cmake 2>/dev/null)" ]; then
+    CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVILO_FUZZ=ON >/dev/null
+    cmake --build "$root/build-fuzz" -j "$jobs"
+    for f in "$root"/build-fuzz/tests/fuzz/fuzz_*; do
+      [ -x "$f" ] || continue
+      name=$(basename "$f"); corpus="$root/tests/fuzz/corpus/${name#fuzz_}"
+      echo "fuzz: $name"
+      args=(-max_total_time=20 -rss_limit_mb=2048)
+      if [ -d "$corpus" ]; then "$f" "${args[@]}" "$(mktemp -d)" "$corpus" >/dev/null 2>"$root/build-fuzz/$name.log" || { tail -50 "$root/build-fuzz/$name.log"; exit 1; }
+      else "$f" "${args[@]}" >/dev/null 2>"$root/build-fuzz/$name.log" || { tail -50 "$root/build-fuzz/$name.log"; exit 1; }
+      fi
+    done
+    echo "fuzz: all targets ran clean"
+  fi
+fi
