@@ -49,6 +49,8 @@ public:
     uint64_t Generation() const;
     ResetMode Mode() const;
     const std::string& Name() const;
+    // Waits pending on this event at this moment.
+    int WaiterCount() const;
 
     // Single-event wait; true when signalled, false on time-out.
     bool Wait(uint32_t timeoutMs = INFINITE);
@@ -99,10 +101,15 @@ using Lock = std::lock_guard<CriticalSection>;
 class Thread {
 public:
     Thread();
-    virtual ~Thread();  // requests stop and joins when still running
+    // Requests stop and joins when still running. A derived class whose
+    // Execute uses its own members stops and joins in its own destructor,
+    // since those members are gone by the time this one runs.
+    virtual ~Thread();
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
+    // Starts Execute on a new thread; nothing while it runs. A thread that
+    // has ended may be started again, with its stop request cleared.
     void Start();
     void RequestStop();
     bool StopRequested() const;
@@ -116,7 +123,8 @@ public:
     // or a stop request.
     void Park();
     void Resume();
-    bool Parked() const;
+    bool Parked() const;     // Park was asked and not yet resumed
+    bool ParkedNow() const;  // the thread sits parked at a CheckPoint now
 
     // 0 = idle ... 3 = normal ... 6 = time critical. Maps onto what the
     // process may use; a refused real-time request runs at normal priority
