@@ -32,16 +32,16 @@
 //   value matches every value whose text begins with the literal before the
 //   '*' ("Name = 'AB*'"); '<>' is its negation. Anywhere else (other
 //   operators, a '*' not at the end) '*' is an ordinary character.
-// - Date-time with text: the text is read as a date-time in one of the
-//   forms yyyy-MM-dd, yyyy-MM-dd HH:mm, yyyy-MM-dd HH:mm:ss,
-//   yyyy-MM-ddTHH:mm:ss, yyyy-MM-dd HH:mm:ss.zzz, yyyyMMdd,
-//   yyyyMMdd HHmmss, d.M.yyyy, d.M.yyyy H:mm, d.M.yyyy H:mm:ss; a date
-//   alone is midnight. A date value (QDate) is midnight of that day.
+// - Date-time with text: the text, blanks around it ignored, is read as a
+//   date, optionally followed by ' ' or 'T' and a time. Dates: yyyy-MM-dd,
+//   yyyyMMdd, d.M.yyyy; times: H:mm, H:mm:ss, H:mm:ss.zzz, HHmmss. A date
+//   alone is midnight; a date value (QDate) is midnight of that day.
+//   Date-times compare by their wall-clock reading (no time zones).
 //   When the text is not such a date-time the comparison is false for
 //   every operator.
 // - Bool: true and false compare as the numbers 1 and 0; a text compares
 //   with a bool as 1 for "true", 0 for "false" (any case) or by the number
-//   rule.
+//   rule; any other text compares false with a bool.
 // - Any other pair of kinds (a date with a number, ...) compares false for
 //   every operator.
 

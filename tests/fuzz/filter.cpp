@@ -1,0 +1,63 @@
+// Filter expressions come from order files and operators: parse anything,
+// then bind and evaluate what parses against a record of every value kind.
+#include "platform/dataset/dsfilter.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+const QStringList kFields = {"Name", "Qty", "Len", "When", "Day", "Ok", "Empty", "Nr"};
+
+struct Record : platform::FilterRecord, platform::FilterNamedRecord {
+  QVariantList values = {QVariant("AB'c"),
+                         QVariant(7),
+                         QVariant(2.5),
+                         QVariant(QDateTime(QDate(2024, 3, 1), QTime(10, 0))),
+                         QVariant(QDate(2024, 2, 29)),
+                         QVariant(true),
+                         QVariant(),
+                         QVariant("012")};
+  QVariant FieldValue(int index) const override { return values.value(index); }
+  bool FieldValue(const QString& name, QVariant& value) const override {
+    for (int i = 0; i < kFields.size(); ++i)
+      if (kFields[i].compare(name, Qt::CaseInsensitive) == 0) {
+        value = values[i];
+        return true;
+      }
+    return false;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+  const Record record;
+  try {
+    platform::FilterExpression e = platform::FilterExpression::Parse(text);
+    for (bool ci : {false, true}) {
+      e.SetCaseInsensitive(ci);
+      bool byName = false;
+      bool named = true;
+      try {
+        byName = e.Matches(static_cast<const platform::FilterNamedRecord&>(record));
+      } catch (const platform::FilterError&) {
+        named = false;
+      }
+      try {
+        e.Bind(kFields);
+      } catch (const platform::FilterError&) {
+        continue;
+      }
+      const bool byIndex = e.Matches(static_cast<const platform::FilterRecord&>(record));
+      if (named && byName != byIndex) __builtin_trap();
+    }
+  } catch (const platform::FilterError& err) {
+    if (err.Message().isEmpty()) __builtin_trap();
+  }
+  return 0;
+}
