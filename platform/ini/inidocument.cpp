@@ -1,0 +1,375 @@
+#include "platform/ini/inidocument.h"
+
+#include "platform/text/atomicfile.h"
+#include "platform/text/paths.h"
+#include "platform/text/text.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <map>
+#include <sys/stat.h>
+
+namespace platform::detail {
+
+namespace {
+
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
+
+struct Registry {
+    std::mutex lock;
+    // Documents live as long as the process: a document that has been
+    // opened once answers every later open, so there is never a second copy
+    // of a file in memory, not even for a moment.
+    std::map<QString, std::shared_ptr<IniDocument>> docs;
+};
+
+Registry& TheRegistry() {
+    static Registry* r = new Registry;  // never destroyed: objects may still close during exit
+    return *r;
+}
+
+QString OneLine(const QString& s) {
+    QString out = s;
+    for (QChar& c : out)
+        if (c == u'\r' || c == u'\n') c = u' ';
+    return out;
+}
+
+}  // namespace
+
+QString IniTrim(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && IsBlank(s.at(b))) ++b;
+    while (e > b && IsBlank(s.at(e - 1))) --e;
+    return b == 0 && e == s.size() ? s : s.mid(b, e - b);
+}
+
+QString IniFold(const QString& name) { return IniTrim(name).toCaseFolded(); }
+
+QString IniUnquote(const QString& raw) {
+    if (raw.size() >= 2) {
+        const QChar q = raw.front();
+        if ((q == u'"' || q == u'\'') && raw.back() == q) return raw.mid(1, raw.size() - 2);
+    }
+    return raw;
+}
+
+std::shared_ptr<IniDocument> IniDocument::Open(const QString& resolvedPath) {
+    const QString canonical = CanonicalPath(resolvedPath);
+    Registry& r = TheRegistry();
+    std::lock_guard g(r.lock);
+    auto it = r.docs.find(canonical);
+    if (it != r.docs.end()) return it->second;
+    if (!QFileInfo::exists(canonical)) {
+        // Two names that differ only in case are one file on the installations;
+        // before the file exists, case matching cannot tell, so the document
+        // is found here.
+        for (auto& [key, doc] : r.docs)
+            if (key.compare(canonical, Qt::CaseInsensitive) == 0) return doc;
+    }
+    std::shared_ptr<IniDocument> doc(new IniDocument(canonical));
+    r.docs.emplace(canonical, doc);
+    return doc;
+}
+
+IniDocument::IniDocument(QString path) : path_(std::move(path)) { blocks_.emplace_back(); }
+
+IniDocument::~IniDocument() {
+    QString error;
+    (void)Flush(&error);
+}
+
+IniDocument::Stamp IniDocument::CurrentStamp() const {
+    Stamp s;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path_).constData(), &st) != 0) return s;
+    s.exists = true;
+    s.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.size = st.st_size;
+    s.inode = st.st_ino;
+    s.device = st.st_dev;
+    return s;
+}
+
+bool IniDocument::ExistsOnDisk() const { return CurrentStamp().exists; }
+
+void IniDocument::RefreshLocked() {
+    // Unsaved changes are kept over what another program may have written.
+    if (dirty_) return;
+    const Stamp now = CurrentStamp();
+    if (loaded_ && now == stamp_) return;
+    QString text;
+    if (now.exists) {
+        QFile f(path_);
+        if (f.open(QIODevice::ReadOnly)) text = DecodeText(f.readAll());
+    }
+    Parse(text);
+    stamp_ = now;
+    loaded_ = true;
+}
+
+void IniDocument::Parse(const QString& text) {
+    blocks_.clear();
+    blocks_.emplace_back();
+    for (const QString& line : SplitTextLines(text)) {
+        const QString t = IniTrim(line);
+        if (t.startsWith(u'[')) {
+            Block b;
+            b.hasHeader = true;
+            b.raw = line;
+            qsizetype close = t.indexOf(u']');
+            b.name = IniTrim(close < 0 ? t.mid(1) : t.mid(1, close - 1));
+            b.fold = b.name.toCaseFolded();
+            blocks_.push_back(std::move(b));
+            continue;
+        }
+        Entry e;
+        e.raw = line;
+        if (t.isEmpty()) {
+            e.kind = Entry::Blank;
+        } else if (t.startsWith(u';')) {
+            e.kind = Entry::Comment;
+        } else {
+            e.kind = Entry::Key;
+            const qsizetype eq = t.indexOf(u'=');
+            e.key = eq < 0 ? t : IniTrim(t.left(eq));
+            e.value = eq < 0 ? QString() : IniTrim(t.mid(eq + 1));
+            e.fold = e.key.toCaseFolded();
+        }
+        blocks_.back().entries.push_back(std::move(e));
+    }
+    Reindex();
+}
+
+void IniDocument::Reindex() {
+    index_.clear();
+    for (int i = 1; i < int(blocks_.size()); ++i) index_[blocks_[i].fold].push_back(i);
+}
+
+QString IniDocument::Serialize() const {
+    QString out;
+    for (const Block& b : blocks_) {
+        if (b.hasHeader) out += (b.raw.isEmpty() ? u'[' + b.name + u']' : b.raw) + u'\n';
+        for (const Entry& e : b.entries) {
+            if (e.edited) out += e.key + u'=' + e.value;
+            else out += e.raw;
+            out += u'\n';
+        }
+    }
+    return out;
+}
+
+IniDocument::Entry* IniDocument::FindLocked(const QString& sectionFold, const QString& keyFold) {
+    auto it = index_.constFind(sectionFold);
+    if (it == index_.cend()) return nullptr;
+    for (int bi : *it)
+        for (Entry& e : blocks_[bi].entries)
+            if (e.kind == Entry::Key && e.fold == keyFold) return &e;
+    return nullptr;
+}
+
+bool IniDocument::Find(const QString& section, const QString& key, QString* raw) {
+    std::lock_guard g(lock_);
+    RefreshLocked();
+    const Entry* e = FindLocked(IniFold(section), IniFold(key));
+    if (!e) return false;
+    if (raw) *raw = e->value;
+    return true;
+}
+
+QStringList IniDocument::Sections() {
+    std::lock_guard g(lock_);
+    RefreshLocked();
+    QStringList out;
+    QHash<QString, bool> seen;
+    for (size_t i = 1; i < blocks_.size(); ++i) {
+        if (seen.contains(blocks_[i].fold)) continue;
+        seen.insert(blocks_[i].fold, true);
+        out << blocks_[i].name;
+    }
+    return out;
+}
+
+QStringList IniDocument::Keys(const QString& section) {
+    std::lock_guard g(lock_);
+    RefreshLocked();
+    QStringList out;
+    auto it = index_.constFind(IniFold(section));
+    if (it == index_.cend()) return out;
+    QHash<QString, bool> seen;
+    for (int bi : *it)
+        for (const Entry& e : blocks_[bi].entries) {
+            if (e.kind != Entry::Key || seen.contains(e.fold)) continue;
+            seen.insert(e.fold, true);
+            out << e.key;
+        }
+    return out;
+}
+
+bool IniDocument::HasSection(const QString& section) {
+    std::lock_guard g(lock_);
+    RefreshLocked();
+    return index_.contains(IniFold(section));
+}
+
+bool IniDocument::HasSectionOrBelow(const QString& prefix) {
+    std::lock_guard g(lock_);
+    RefreshLocked();
+    const QString fold = IniFold(prefix);
+    if (fold.isEmpty()) return true;
+    const QString below = fold + u'\\';
+    for (size_t i = 1; i < blocks_.size(); ++i)
+        if (blocks_[i].fold == fold || blocks_[i].fold.startsWith(below)) return true;
+    return false;
+}
+
+QStringList IniDocument::ChildrenOf(const QString& prefix) {
+    std::lock_guard g(lock_);
+    RefreshLocked();
+    const QString fold = IniFold(prefix);
+    const qsizetype skip = fold.isEmpty() ? 0 : fold.size() + 1;
+    QStringList out;
+    QHash<QString, bool> seen;
+    for (size_t i = 1; i < blocks_.size(); ++i) {
+        const Block& b = blocks_[i];
+        if (!fold.isEmpty() && !b.fold.startsWith(fold + u'\\')) continue;
+        const QString rest = b.name.mid(skip);
+        const QString child = rest.section(u'\\', 0, 0);
+        if (child.isEmpty() || seen.contains(child.toCaseFolded())) continue;
+        seen.insert(child.toCaseFolded(), true);
+        out << child;
+    }
+    return out;
+}
+
+bool IniDocument::Set(const QString& section, const QString& key, const QString& value) {
+    std::lock_guard g(lock_);
+    RefreshLocked();
+    const QString sfold = IniFold(section), kfold = IniFold(key);
+    const QString v = IniTrim(OneLine(value));
+    if (Entry* e = FindLocked(sfold, kfold)) {
+        // A line without '=' is a key too; giving it a value writes the '='.
+        if (e->value == v && (e->edited || e->raw.contains(u'='))) return false;
+        e->value = v;
+        e->edited = true;
+        dirty_ = true;
+        return true;
+    }
+    Entry ne;
+    ne.kind = Entry::Key;
+    ne.key = IniTrim(OneLine(key));
+    ne.fold = kfold;
+    ne.value = v;
+    ne.edited = true;
+    auto it = index_.constFind(sfold);
+    if (it == index_.cend()) {
+        // Separated from what comes before by one empty line, as editors do.
+        Block& last = blocks_.back();
+        const bool fileEmpty = blocks_.size() == 1 && last.entries.empty();
+        if (!fileEmpty && (last.entries.empty() ? last.hasHeader : last.entries.back().kind != Entry::Blank)) {
+            Entry blank;
+            blank.kind = Entry::Blank;
+            last.entries.push_back(blank);
+        }
+        Block b;
+        b.hasHeader = true;
+        b.name = IniTrim(OneLine(section));
+        b.fold = sfold;
+        b.entries.push_back(std::move(ne));
+        blocks_.push_back(std::move(b));
+        index_[sfold].push_back(int(blocks_.size()) - 1);
+    } else {
+        // After the last key of the section's first block; comments and empty
+        // lines that close the block stay after it.
+        auto& entries = blocks_[it->front()].entries;
+        size_t at = 0;
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].kind == Entry::Key) at = i + 1;
+        entries.insert(entries.begin() + qsizetype(at), std::move(ne));
+    }
+    dirty_ = true;
+    return true;
+}
+
+bool IniDocument::AddSection(const QString& section) {
+    std::lock_guard g(lock_);
+    RefreshLocked();
+    const QString sfold = IniFold(section);
+    if (index_.contains(sfold)) return false;
+    Block& last = blocks_.back();
+    const bool fileEmpty = blocks_.size() == 1 && last.entries.empty();
+    if (!fileEmpty && (last.entries.empty() ? last.hasHeader : last.entries.back().kind != Entry::Blank)) {
+        Entry blank;
+        blank.kind = Entry::Blank;
+        last.entries.push_back(blank);
+    }
+    Block b;
+    b.hasHeader = true;
+    b.name = IniTrim(OneLine(section));
+    b.fold = sfold;
+    blocks_.push_back(std::move(b));
+    index_[sfold].push_back(int(blocks_.size()) - 1);
+    dirty_ = true;
+    return true;
+}
+
+bool IniDocument::Erase(const QString& section) {
+    std::lock_guard g(lock_);
+    RefreshLocked();
+    const QString sfold = IniFold(section);
+    if (!index_.contains(sfold)) return false;
+    std::erase_if(blocks_, [&](const Block& b) { return b.hasHeader && b.fold == sfold; });
+    Reindex();
+    dirty_ = true;
+    return true;
+}
+
+bool IniDocument::EraseTree(const QString& prefix) {
+    std::lock_guard g(lock_);
+    RefreshLocked();
+    const QString fold = IniFold(prefix);
+    const QString below = fold + u'\\';
+    const size_t before = blocks_.size();
+    std::erase_if(blocks_, [&](const Block& b) {
+        return b.hasHeader && (fold.isEmpty() || b.fold == fold || b.fold.startsWith(below));
+    });
+    if (blocks_.size() == before) return false;
+    Reindex();
+    dirty_ = true;
+    return true;
+}
+
+bool IniDocument::Remove(const QString& section, const QString& key) {
+    std::lock_guard g(lock_);
+    RefreshLocked();
+    auto it = index_.constFind(IniFold(section));
+    if (it == index_.cend()) return false;
+    const QString kfold = IniFold(key);
+    for (int bi : *it) {
+        auto& entries = blocks_[bi].entries;
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].kind == Entry::Key && entries[i].fold == kfold) {
+                entries.erase(entries.begin() + qsizetype(i));
+                dirty_ = true;
+                return true;
+            }
+    }
+    return false;
+}
+
+bool IniDocument::Dirty() {
+    std::lock_guard g(lock_);
+    return dirty_;
+}
+
+bool IniDocument::Flush(QString* error) {
+    std::lock_guard g(lock_);
+    if (!dirty_) return true;
+    if (!WriteTextFile(path_, Serialize(), error)) return false;
+    dirty_ = false;
+    stamp_ = CurrentStamp();
+    return true;
+}
+
+}  // namespace platform::detail

@@ -1,0 +1,96 @@
+// The shared in-memory form of one ini file. Internal to platform/ini.
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform::detail {
+
+// Blanks and tabs (and a stray CR) off both ends; other white space, such as
+// the no-break space, belongs to the value.
+QString IniTrim(const QString& s);
+QString IniFold(const QString& name);
+// One pair of matching surrounding quotes off.
+QString IniUnquote(const QString& raw);
+
+class IniDocument {
+public:
+    // The one document of the file at this resolved, absolute path.
+    static std::shared_ptr<IniDocument> Open(const QString& resolvedPath);
+    ~IniDocument();  // writes unsaved changes
+
+    QString Path() const { return path_; }
+    bool ExistsOnDisk() const;
+
+    // Raw trimmed value (quotes kept); false when the key is absent.
+    bool Find(const QString& section, const QString& key, QString* raw);
+    QStringList Sections();
+    QStringList Keys(const QString& section);
+    bool HasSection(const QString& section);
+    // Every section whose name is prefix + '\' + something, and the prefix
+    // itself: the subtree of a registry key.
+    bool HasSectionOrBelow(const QString& prefix);
+    // Immediate child names below prefix (registry subkeys).
+    QStringList ChildrenOf(const QString& prefix);
+
+    // Each answers whether the document changed. Nothing reaches the disk
+    // until Flush.
+    bool Set(const QString& section, const QString& key, const QString& value);
+    bool AddSection(const QString& section);
+    bool Erase(const QString& section);
+    bool EraseTree(const QString& prefix);
+    bool Remove(const QString& section, const QString& key);
+
+    bool Dirty();
+    // Writes the document when it has unsaved changes.
+    bool Flush(QString* error);
+
+private:
+    struct Entry {
+        enum Kind { Blank, Comment, Key } kind = Blank;
+        QString raw;  // the line as read; empty for a line made here
+        QString key;
+        QString fold;
+        QString value;  // trimmed, quotes kept
+        bool edited = false;
+    };
+    struct Block {
+        bool hasHeader = false;
+        QString raw;
+        QString name;
+        QString fold;
+        std::vector<Entry> entries;
+    };
+    struct Stamp {
+        bool exists = false;
+        int64_t mtimeNs = 0;
+        int64_t size = 0;
+        uint64_t inode = 0;
+        uint64_t device = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    explicit IniDocument(QString path);
+    Stamp CurrentStamp() const;
+    void RefreshLocked();
+    void Parse(const QString& text);
+    void Reindex();
+    QString Serialize() const;
+    Entry* FindLocked(const QString& sectionFold, const QString& keyFold);
+
+    QString path_;
+    std::mutex lock_;
+    std::vector<Block> blocks_;  // blocks_[0]: the lines before the first section
+    QHash<QString, std::vector<int>> index_;  // folded section name -> its blocks
+    Stamp stamp_;
+    bool loaded_ = false;
+    bool dirty_ = false;
+};
+
+}  // namespace platform::detail
