@@ -89,7 +89,7 @@ public:
     virtual bool ExpandStrings(QStringList& Strings);
     virtual void Remove(const QString& Name);
     // Every line (name=value) of the ini section sets that variable; a leading
-    // '"' or '\'' of the name is dropped.
+    // '"' or '\'' of the name is dropped. False when the section is missing.
     virtual bool LoadSection(const QString& FileName, const QString& Section);
 
 private:

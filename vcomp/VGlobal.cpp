@@ -1,0 +1,23 @@
+#include "vcomp/VGlobal.h"
+
+#include "platform/text/paths.h"
+
+#include <QFileInfo>
+
+std::atomic<bool> SimulationMode{true};
+
+bool FileDate(const QString& FileName, QDateTime& Date)
+{
+    Date = QDateTime();
+    const QFileInfo info(FileName);
+    if (info.exists())
+        Date = info.lastModified();
+    return true;
+}
+
+QString ProgramDateText()
+{
+    QDateTime date;
+    FileDate(platform::ProgramPath(), date);
+    return date.toString(QStringLiteral("yyMMdd.hh"));
+}
