@@ -1,0 +1,251 @@
+// One queue to the user-interface thread carries both posted messages and
+// posted work, so that everything one thread posts arrives in the order it
+// was posted.
+#include "platform/ui/messages.h"
+#include "platform/ui/uithread.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QThread>
+#include <QtGlobal>
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace platform {
+
+namespace {
+
+const QEvent::Type MessageEventType = QEvent::Type(QEvent::registerEventType());
+const QEvent::Type WorkEventType = QEvent::Type(QEvent::registerEventType());
+
+struct HandleEntry {
+    QPointer<QObject> receiver;
+    std::unordered_map<unsigned, std::shared_ptr<TMessageHandler>> handlers;
+};
+
+class Dispatcher;
+
+// The handle table and the dispatcher pointer share one lock: a post checks
+// the handle and queues while holding it, so the dispatcher cannot go away
+// under a post.
+std::mutex& TableLock() {
+    static std::mutex m;
+    return m;
+}
+std::unordered_map<WindowHandle, HandleEntry>& Handles() {
+    static std::unordered_map<WindowHandle, HandleEntry> h;
+    return h;
+}
+Dispatcher* g_dispatcher = nullptr;
+std::atomic<WindowHandle> g_lastHandle{0};
+
+class MessageEvent : public QEvent {
+public:
+    MessageEvent(WindowHandle h, TMessage m) : QEvent(MessageEventType), handle(h), msg(std::move(m)) {}
+    WindowHandle handle;
+    TMessage msg;
+};
+
+enum WorkState { Pending, Running, Done, Dropped, Cancelled };
+
+struct Work {
+    std::function<void()> fn;
+    std::atomic<int> state{Pending};
+    EventPtr done;  // null for work nobody waits for
+    std::exception_ptr error;
+};
+
+class WorkEvent : public QEvent {
+public:
+    explicit WorkEvent(std::shared_ptr<Work> w) : QEvent(WorkEventType), work(std::move(w)) {}
+    // An event deleted undelivered (the application ended) releases its waiter.
+    ~WorkEvent() override {
+        int expected = Pending;
+        if (work->state.compare_exchange_strong(expected, Dropped) && work->done) work->done->Set();
+    }
+    std::shared_ptr<Work> work;
+};
+
+class Dispatcher : public QObject {
+public:
+    explicit Dispatcher(QObject* parent) : QObject(parent) {}
+    ~Dispatcher() override {
+        std::lock_guard g(TableLock());
+        if (g_dispatcher == this) g_dispatcher = nullptr;
+    }
+
+protected:
+    void customEvent(QEvent* e) override {
+        if (e->type() == MessageEventType) Deliver(*static_cast<MessageEvent*>(e));
+        else if (e->type() == WorkEventType) Run(*static_cast<WorkEvent*>(e)->work);
+    }
+
+private:
+    static void Deliver(const MessageEvent& e) {
+        std::shared_ptr<TMessageHandler> handler;
+        QPointer<QObject> receiver;
+        {
+            std::lock_guard g(TableLock());
+            auto it = Handles().find(e.handle);
+            if (it == Handles().end()) return;
+            receiver = it->second.receiver;
+            auto h = it->second.handlers.find(e.msg.Msg);
+            if (h != it->second.handlers.end()) handler = h->second;
+        }
+        if (!receiver) return;
+        if (handler) {
+            (*handler)(e.msg);
+        } else if (auto* r = dynamic_cast<MessageReceiver*>(receiver.data())) {
+            r->DefaultHandler(e.msg);
+        }
+    }
+
+    static void Run(Work& w) {
+        int expected = Pending;
+        if (!w.state.compare_exchange_strong(expected, Running)) return;  // cancelled
+        try {
+            w.fn();
+        } catch (...) {
+            if (w.done) w.error = std::current_exception();
+            else std::fprintf(stderr, "work queued to the user-interface thread failed with an exception\n");
+        }
+        w.fn = nullptr;
+        w.state.store(Done);
+        if (w.done) w.done->Set();
+    }
+};
+
+}  // namespace
+
+// Made with every application object, on its thread, and freed with it.
+void MakeDispatcher() {
+    auto* d = new Dispatcher(QCoreApplication::instance());
+    std::lock_guard g(TableLock());
+    g_dispatcher = d;
+}
+
+namespace {
+
+bool Queue(QEvent* e) {
+    std::lock_guard g(TableLock());
+    if (!g_dispatcher) {
+        delete e;
+        return false;
+    }
+    QCoreApplication::postEvent(g_dispatcher, e);
+    return true;
+}
+
+}  // namespace
+
+}  // namespace platform
+
+static void ViloMakeDispatcher() { platform::MakeDispatcher(); }
+Q_COREAPP_STARTUP_FUNCTION(ViloMakeDispatcher)
+
+namespace platform {
+
+WindowHandle AllocateHandle(QObject* receiver) {
+    WindowHandle h = ++g_lastHandle;
+    std::lock_guard g(TableLock());
+    Handles()[h].receiver = receiver;
+    return h;
+}
+
+void ReleaseHandle(WindowHandle h) {
+    // The handlers are freed outside the lock.
+    std::unordered_map<unsigned, std::shared_ptr<TMessageHandler>> handlers;
+    {
+        std::lock_guard g(TableLock());
+        auto it = Handles().find(h);
+        if (it == Handles().end()) return;
+        handlers = std::move(it->second.handlers);
+        Handles().erase(it);
+    }
+}
+
+bool IsWindowHandle(WindowHandle h) {
+    std::lock_guard g(TableLock());
+    return Handles().count(h) != 0;
+}
+
+QObject* HandleReceiver(WindowHandle h) {
+    std::lock_guard g(TableLock());
+    auto it = Handles().find(h);
+    return it == Handles().end() ? nullptr : it->second.receiver.data();
+}
+
+void SetMessageHandler(WindowHandle h, unsigned msg, TMessageHandler handler) {
+    std::shared_ptr<TMessageHandler> old;
+    std::lock_guard g(TableLock());
+    auto it = Handles().find(h);
+    if (it == Handles().end()) return;
+    auto& hs = it->second.handlers;
+    auto cur = hs.find(msg);
+    if (cur != hs.end()) old = std::move(cur->second);
+    if (handler) hs[msg] = std::make_shared<TMessageHandler>(std::move(handler));
+    else if (cur != hs.end()) hs.erase(cur);
+}
+
+bool PostMessage(WindowHandle h, unsigned msg, std::intptr_t wParam, std::intptr_t lParam) {
+    return PostMessage(h, msg, wParam, lParam, std::any());
+}
+
+bool PostMessage(WindowHandle h, unsigned msg, std::intptr_t wParam, std::intptr_t lParam,
+                 std::any payload) {
+    std::lock_guard g(TableLock());
+    if (!g_dispatcher || Handles().count(h) == 0) return false;
+    TMessage m;
+    m.Msg = msg;
+    m.WParam = wParam;
+    m.LParam = lParam;
+    m.Payload = std::move(payload);
+    QCoreApplication::postEvent(g_dispatcher, new MessageEvent(h, std::move(m)));
+    return true;
+}
+
+bool IsUiThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
+
+bool RunOnUiThread(std::function<void()> work, Event* stop) {
+    if (!work) return false;
+    if (!QCoreApplication::instance()) return false;
+    if (IsUiThread()) {
+        work();
+        return true;
+    }
+    if (stop && stop->IsSet()) return false;
+    auto w = std::make_shared<Work>();
+    w->fn = std::move(work);
+    w->done = Event::Create(Event::ResetMode::Manual);
+    if (!Queue(new WorkEvent(w))) return false;
+
+    Event* events[2] = {w->done.get(), stop};
+    WaitResult r = WaitForAny(std::span<Event* const>(events, stop ? 2 : 1), INFINITE);
+    if (!r.signalled() || r.index != 0) {
+        // Stopped (or the wait failed): take the work back unless it has started.
+        int expected = Pending;
+        if (w->state.compare_exchange_strong(expected, Cancelled)) return false;
+        if (expected != Done) return false;
+    }
+    if (w->state.load() != Done) return false;
+    if (w->error) std::rethrow_exception(w->error);
+    return true;
+}
+
+bool QueueOnUiThread(std::function<void()> work) {
+    if (!work) return false;
+    auto w = std::make_shared<Work>();
+    w->fn = std::move(work);
+    return Queue(new WorkEvent(std::move(w)));
+}
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+#include "platform/ui/timer.h"
+
+#include <QThread>
+#include <QTimer>
+
+namespace platform {
+
+TTimer::TTimer(QObject* owner) : QObject(nullptr), timer_(new QTimer(this)) {
+    timer_->setTimerType(Qt::PreciseTimer);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        if (onTimer_ && Active()) {
+            // The handler may free the timer: keep a copy.
+            TNotifyEvent h = onTimer_;
+            h(this);
+        }
+    });
+    if (owner) SetOwner(this, owner);
+}
+
+TTimer::~TTimer() = default;
+
+void TTimer::SetEnabled(bool enabled) {
+    if (enabled_.exchange(enabled) != enabled) RequestUpdate();
+}
+
+void TTimer::SetInterval(int ms) {
+    if (ms < 0) ms = 0;
+    // A new interval starts the count again, as the form library's timer does.
+    interval_.store(ms);
+    RequestUpdate();
+}
+
+void TTimer::SetOnTimer(TNotifyEvent handler) {
+    onTimer_ = std::move(handler);
+    hasHandler_.store(bool(onTimer_));
+    RequestUpdate();
+}
+
+bool TTimer::Active() const { return enabled_.load() && interval_.load() > 0 && hasHandler_.load(); }
+
+void TTimer::RequestUpdate() {
+    if (QThread::currentThread() == thread()) Update();
+    else QMetaObject::invokeMethod(this, [this] { Update(); }, Qt::QueuedConnection);
+}
+
+void TTimer::Update() {
+    timer_->stop();
+    if (Active()) timer_->start(interval_.load());
+}
+
+}  // namespace platform
