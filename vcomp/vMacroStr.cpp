@@ -138,6 +138,12 @@ bool TvMacroVarList::ExpandInto(const QString& Text, QString& Result, int Depth)
         const QString part = CutAtFirst(rest, Separator);
         if (part.isEmpty())
             continue;
+        if (--FBudget < 0 || Result.size() > MaxExpandLength) {
+            if (LastError.isEmpty())
+                LastError = QStringLiteral("Macro expansion of \"%1\" grows without end; cut off")
+                                .arg(Text.left(200));
+            return false;
+        }
         const QString expanded =
             part.size() < LetterLength ? ExpandLetters(part) : ExpandNames(part);
         if (expanded == part) {
@@ -147,7 +153,7 @@ bool TvMacroVarList::ExpandInto(const QString& Text, QString& Result, int Depth)
             continue;
         }
         if (Depth >= MaxExpandDepth || expanded.size() > MaxExpandLength) {
-            if (complete)
+            if (LastError.isEmpty())
                 LastError = QStringLiteral("Macro expansion of \"%1\" does not end; left out")
                                 .arg(part.left(200));
             complete = false;
@@ -163,6 +169,7 @@ bool TvMacroVarList::Expand(const QString& Text, QString& Result)
 {
     Result.clear();
     LastError.clear();
+    FBudget = MaxExpandParts;
     return ExpandInto(Text, Result, 0);
 }
 

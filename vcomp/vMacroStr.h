@@ -4,9 +4,10 @@
 // Short texts (shorter than LetterLength) are expanded letter by letter, longer
 // texts by names longer than MinNameLength; an expanded text that changed is
 // expanded again. A definition that leads back to itself would never finish,
-// so expansion is cut off at MaxExpandDepth rounds (or when a part grows past
-// MaxExpandLength characters): the part that was cut off is left out of the
-// result, Expand answers false and LastError says which text it was.
+// so expansion is cut off at MaxExpandDepth rounds, when a part or the result
+// grows past MaxExpandLength characters, or after MaxExpandParts parts: what
+// was cut off is left out of the result, Expand answers false and LastError
+// says which text it was.
 #pragma once
 
 #include <QString>
@@ -53,6 +54,7 @@ class TvMacroVarList {
 public:
     static constexpr int MaxExpandDepth = 32;
     static constexpr int MaxExpandLength = 65536;
+    static constexpr int MaxExpandParts = 10000;
 
     TvMacroVarList();
     virtual ~TvMacroVarList();
@@ -99,4 +101,5 @@ private:
     QString ExpandNames(const QString& Part) const;
 
     std::vector<std::unique_ptr<TvBaseMacroVar>> FItems;
+    int FBudget = 0;
 };
