@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <variant>
 #include <vector>
 
 namespace platform {
@@ -237,6 +238,9 @@ private:
 namespace dsdetail {
 struct Store;
 struct CursorView;
+// One cell. Integers of every width, dates (Julian day), times (milliseconds
+// of the day) and date-times (Julian day * 86400000 + milliseconds) are qint64.
+using Value = std::variant<std::monostate, qint64, double, QString, bool>;
 }  // namespace dsdetail
 
 // Notification to data-aware controls.
@@ -427,40 +431,41 @@ private:
   friend class platform::IndexDefs;
   friend struct dsdetail::Store;
 
-  // internal helpers, defined in dataset.cpp
   void checkActive() const;
-  void checkBrowse(const char* op);
+  void checkCanModify() const;
+  void checkBrowseMode();
   void attach(std::shared_ptr<dsdetail::Store> store, bool asOwner);
   void detach();
   void rebuildFields();
   void sync() const;
-  void markStale();
   void notify(DataEvent event);
   void notifyDetails();
-  void scrolled();
   void moveTo(int pos, bool bof, bool eof);
-  bool accepts(uint32_t slot) const;
+  void scrollTo(int pos, bool bof, bool eof);
   bool acceptsRange(uint32_t slot) const;
   bool acceptsFilter(uint32_t slot) const;
-  bool matchesFindFilter(uint32_t slot) const;
+  bool matchesExpression(uint32_t slot) const;
+  bool matchesCallback(uint32_t slot) const;
   const std::vector<uint32_t>& view() const;
-  int currentSlot() const;
-  void doPost();
-  void fillMasterValues();
-  void ensureCalc() const;
-  QVariant fieldValue(const Field& field) const;
-  void setFieldValue(Field& field, const QVariant& value);
-  QVariant readSlotField(uint32_t slot, int column) const;
+  void resolveIndex() const;
   void compileFilter();
-  void resolveIndex();
+  const dsdetail::Value* currentRow() const;
+  dsdetail::Value cellValue(const Field& field) const;
+  QVariant fieldValue(const Field& field) const;
+  void setCell(Field& field, dsdetail::Value value);
+  void ensureCalc() const;
+  void fillMasterValues();
+  void commitPost();
+  bool findFrom(int start, int step);
 
   std::shared_ptr<dsdetail::Store> store_;
   std::unique_ptr<dsdetail::CursorView> cv_;
   platform::FieldDefs fieldDefs_;
   platform::IndexDefs indexDefs_{this};
   std::vector<IndexDef> pendingIndexDefs_;
-  std::vector<std::unique_ptr<Field>> fields_;
-  std::vector<std::unique_ptr<Field>> ownFields_;  // calculated and lookup definitions
+  std::vector<std::unique_ptr<Field>> dataFields_;
+  std::vector<std::unique_ptr<Field>> ownFields_;  // calculated and lookup fields
+  std::vector<Field*> fields_;                     // data fields, then the cursor's own
   QString fileName_;
   QPointer<DataSet> cloneSource_;
   DataSetState state_ = dsInactive;
