@@ -1,2 +1,29 @@
+#include "platform/ui/singleinstance.h"
+#include "source/vmainprogram.h"
+#include "source/vstartup.h"
+
 #include <QApplication>
-int main(int argc, char** argv) { QApplication app(argc, argv); return 0; }
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    // One copy per user. The check comes before anything opens the machine's
+    // hardware, so a second copy never drives an output.
+    platform::SingleInstance instance(QStringLiteral("vilo3700"));
+    switch (instance.Start()) {
+    case platform::SingleInstance::Result::First:
+        break;
+    case platform::SingleInstance::Result::Second:
+        if (!instance.Activated())
+            std::fprintf(stderr, "vilo3700: the program already runs but does not answer\n");
+        return 0;
+    case platform::SingleInstance::Result::Failed:
+        std::fprintf(stderr, "vilo3700: cannot tell whether the program already runs: %s\n",
+                     qPrintable(instance.ErrorText()));
+        return 1;
+    }
+
+    RunFirstPhase();
+    QApplication app(argc, argv);
+    return RunMainProgram(instance);
+}

@@ -1,0 +1,57 @@
+#include "source/vmainprogram.h"
+
+#include "platform/ui/component.h"
+#include "platform/ui/form.h"
+#include "platform/ui/singleinstance.h"
+#include "source/V3700Tausta.h"
+#include "source/vstartup.h"
+
+#include <QCoreApplication>
+#include <QtGlobal>
+
+const std::vector<TCreationRow>& CreationList() {
+    static const std::vector<TCreationRow> rows = {
+        {1, QStringLiteral("FormV3700Tausta"), TCreationStage::BeforeLogin, QString(),
+         [] {
+             platform::CreateForm(FormV3700Tausta, QCoreApplication::instance());
+             platform::SetApplicationMainForm(FormV3700Tausta);
+         }},
+    };
+    return rows;
+}
+
+void CreateRows(const std::vector<TCreationRow>& rows, TCreationStage stage,
+                const std::function<void(const QString&)>& showProgress) {
+    for (const TCreationRow& r : rows) {
+        if (r.Stage != stage) continue;
+        if (showProgress && !r.ProgressText.isEmpty()) showProgress(r.ProgressText);
+        r.Create();
+    }
+}
+
+void ShutDown() {
+    // The standing forms are owned by the application object, which frees
+    // them newest first.
+    platform::FreeComponents(QCoreApplication::instance());
+    ReleaseFirstPhase();
+}
+
+int RunMainProgram(platform::SingleInstance& instance) {
+    platform::SetApplicationTitle(QStringLiteral("Vilo 3700"));
+
+    const auto& rows = CreationList();
+    CreateRows(rows, TCreationStage::BeforeLogin);
+
+    // A later start asks this copy to come to the front.
+    instance.SetOnActivate([] {
+        qInfo("vilo3700: a second start of the program activated this window");
+        if (FormV3700Tausta) platform::ActivateForm(FormV3700Tausta);
+    });
+
+    CreateRows(rows, TCreationStage::AfterLogin);
+    CreateRows(rows, TCreationStage::WithProgress);
+
+    platform::RunApplication();
+    ShutDown();
+    return 0;
+}
