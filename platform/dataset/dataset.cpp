@@ -26,6 +26,7 @@ struct CursorView {
   bool useOwn = false;
   quint64 gen = 0;
   quint64 structGen = 0;
+  quint64 fieldsGen = 0;
   StoreIndex* ix = nullptr;
 
   int pos = -1;
@@ -353,7 +354,9 @@ void DataSet::attach(std::shared_ptr<Store> store, bool asOwner) {
   store_->cursors.push_back(this);
   if (asOwner) store_->owner = this;
   auto& c = *cv_;
+  FilterExpression filter = c.filter;
   c = dsdetail::CursorView{};
+  c.filter = filter;
   state_ = dsBrowse;
   modified_ = false;
 }
@@ -608,7 +611,16 @@ void DataSet::rebuildFields() {
   for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = int(i);
   cv_->calc.assign(ownFields_.size(), Value{});
   cv_->calcValid = false;
-  if (store_) cv_->structGen = store_->structGen;
+  if (store_) cv_->fieldsGen = store_->structGen;
+}
+
+void DataSet::checkFields() const {
+  if (store_ && cv_->fieldsGen != store_->structGen) const_cast<DataSet*>(this)->rebuildFields();
+}
+
+int DataSet::FieldCount() const {
+  checkFields();
+  return int(fields_.size());
 }
 
 Field& DataSet::AddCalcField(const QString& name, FieldType type, int size) {
@@ -639,6 +651,7 @@ Field& DataSet::AddLookupField(const QString& name, FieldType type, int size, co
 }
 
 Field& DataSet::Fields(int index) {
+  checkFields();
   if (index < 0 || size_t(index) >= fields_.size())
     throw DataSetError(QStringLiteral("Field index %1 is out of range").arg(index));
   return *fields_[size_t(index)];
@@ -647,7 +660,7 @@ Field& DataSet::Fields(int index) {
 const Field& DataSet::Fields(int index) const { return const_cast<DataSet*>(this)->Fields(index); }
 
 Field* DataSet::FindField(const QString& name) const {
-  if (store_ && cv_->structGen != store_->structGen) const_cast<DataSet*>(this)->rebuildFields();
+  checkFields();
   for (Field* f : fields_)
     if (f->name_.compare(name, Qt::CaseInsensitive) == 0) return f;
   return nullptr;
@@ -663,6 +676,7 @@ Field& DataSet::FieldByName(const QString& name) const {
 }
 
 QStringList DataSet::FieldNames() const {
+  checkFields();
   QStringList out;
   for (Field* f : fields_) out << f->name_;
   return out;
@@ -681,7 +695,7 @@ Value DataSet::cellValue(const Field& field) const {
   if (!Active()) throw DataSetError(QStringLiteral("Cannot read field '%1' of a closed dataset").arg(field.name_));
   sync();
   if (field.kind_ == fkData) {
-    if (store_ && cv_->structGen != store_->structGen) const_cast<DataSet*>(this)->rebuildFields();
+    checkFields();
     const Value* r = currentRow();
     return r ? r[field.slot_] : Value{};
   }
@@ -823,7 +837,8 @@ void DataSet::sync() const {
   auto* self = const_cast<DataSet*>(this);
   bool structChanged = c.structGen != s.structGen;
   if (structChanged) {
-    self->rebuildFields();
+    c.structGen = s.structGen;
+    self->checkFields();
     if (!c.filter.IsEmpty() && c.filterStruct != s.structGen) {
       try {
         self->compileFilter();

@@ -314,7 +314,7 @@ public:
   int CursorCount() const;
 
   // --- Fields
-  int FieldCount() const { return int(fields_.size()); }
+  int FieldCount() const;
   Field& Fields(int index);
   const Field& Fields(int index) const;
   Field* FindField(const QString& name) const;
@@ -437,6 +437,7 @@ private:
   void attach(std::shared_ptr<dsdetail::Store> store, bool asOwner);
   void detach();
   void rebuildFields();
+  void checkFields() const;
   void sync() const;
   void notify(DataEvent event);
   void notifyDetails();
