@@ -16,11 +16,15 @@ namespace {
 
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
 
+// Documents stay open while nobody holds them, so that a file opened again
+// and again is read once; past this many, the unused ones are let go.
+constexpr size_t kKeepUnused = 64;
+
 struct Registry {
     std::mutex lock;
-    // Documents live as long as the process: a document that has been
-    // opened once answers every later open, so there is never a second copy
-    // of a file in memory, not even for a moment.
+    // There is never a second copy of a file in memory, not even for a
+    // moment: a document is dropped only under this lock, and only when
+    // nobody holds it and it has nothing unsaved.
     std::map<QString, std::shared_ptr<IniDocument>> docs;
 };
 
@@ -67,6 +71,11 @@ std::shared_ptr<IniDocument> IniDocument::Open(const QString& resolvedPath) {
         // is found here.
         for (auto& [key, doc] : r.docs)
             if (key.compare(canonical, Qt::CaseInsensitive) == 0) return doc;
+    }
+    if (r.docs.size() >= kKeepUnused) {
+        // A document nobody holds and that has nothing unsaved is the file on
+        // the disk; it is read again when opened again.
+        std::erase_if(r.docs, [](const auto& kv) { return kv.second.use_count() == 1 && !kv.second->Dirty(); });
     }
     std::shared_ptr<IniDocument> doc(new IniDocument(canonical));
     r.docs.emplace(canonical, doc);
