@@ -1,0 +1,87 @@
+#include "platform/ui/component.h"
+#include "platform/ui/form.h"
+#include "source/V3700Tausta.h"
+#include "source/vmainprogram.h"
+#include "source/vstartup.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(StartUp, RowsOfAStageAreMadeInOrderEachAfterItsProgressStep) {
+    std::vector<std::string> done;
+    auto row = [&](int n, TCreationStage stage, const char* progress) {
+        return TCreationRow{n, QString("Row%1").arg(n), stage, progress,
+                            [&done, n] { done.push_back("make " + std::to_string(n)); }};
+    };
+    const std::vector<TCreationRow> rows = {
+        row(1, TCreationStage::BeforeLogin, ""),
+        row(5, TCreationStage::AfterLogin, ""),
+        row(6, TCreationStage::WithProgress, ""),
+        row(7, TCreationStage::WithProgress, "FormNumerot"),
+        row(12, TCreationStage::WithProgress, "Control"),
+    };
+    auto progress = [&](const QString& t) { done.push_back("progress " + t.toStdString()); };
+    CreateRows(rows, TCreationStage::WithProgress, progress);
+    EXPECT_EQ(done, (std::vector<std::string>{"make 6", "progress FormNumerot", "make 7", "progress Control",
+                                              "make 12"}));
+    // Without a progress display the rows are made all the same.
+    done.clear();
+    CreateRows(rows, TCreationStage::WithProgress);
+    EXPECT_EQ(done, (std::vector<std::string>{"make 6", "make 7", "make 12"}));
+    done.clear();
+    CreateRows(rows, TCreationStage::BeforeLogin, progress);
+    EXPECT_EQ(done, std::vector<std::string>{"make 1"});
+}
+
+TEST(StartUp, TheCreationListKeepsTheOrderOfItsRows) {
+    const auto& rows = CreationList();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front().Row, 1);
+    EXPECT_EQ(rows.front().Global, "FormV3700Tausta");
+    for (size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_LT(rows[i - 1].Row, rows[i].Row);
+        EXPECT_LE(int(rows[i - 1].Stage), int(rows[i].Stage));
+    }
+}
+
+TEST(StartUp, TheBackgroundFormIsTheMainWindowAndClosingItEndsTheLoop) {
+    CreationList().front().Create();
+    ASSERT_NE(FormV3700Tausta, nullptr);
+    EXPECT_EQ(platform::ClassName(FormV3700Tausta), "TFormV3700Tausta");
+    EXPECT_EQ(platform::Owner(FormV3700Tausta), QCoreApplication::instance());
+    EXPECT_EQ(platform::ApplicationMainForm(), FormV3700Tausta);
+    // The loop shows the main window; closing it ends the loop.
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = FormV3700Tausta->isVisible();
+        FormV3700Tausta->close();
+    });
+    EXPECT_EQ(platform::RunApplication(), 0);
+    EXPECT_TRUE(shown);
+    ShutDown();
+    EXPECT_EQ(FormV3700Tausta, nullptr);
+}
+
+TEST(StartUp, ShutDownFreesTheFormsNewestFirstThenTheFirstPhaseNewestFirst) {
+    std::vector<std::string> order;
+    AddFirstPhaseRelease("logs", [&] { order.push_back("logs"); });
+    AddFirstPhaseRelease("I/O driver", [&] { order.push_back("I/O driver"); });
+    for (const char* name : {"FormV3700Tausta", "FormUsers", "FormProg"}) {
+        auto* f = platform::NewForm<platform::TForm>(QCoreApplication::instance());
+        QObject::connect(f, &QObject::destroyed, [&order, name] { order.push_back(name); });
+    }
+    ShutDown();
+    EXPECT_EQ(order, (std::vector<std::string>{"FormProg", "FormUsers", "FormV3700Tausta", "I/O driver", "logs"}));
+    // Each release runs once.
+    ShutDown();
+    EXPECT_EQ(order.size(), 5u);
+}
+
+}  // namespace
