@@ -1,6 +1,10 @@
 // Filter expressions come from order files and operators: parse anything,
 // then bind and evaluate what parses against a record of every value kind.
+// The same input, read as a delete condition of an order file, must give
+// pairs whose rebuilt condition selects exactly the records with those
+// values, and any text used as one value must select only itself.
 #include "platform/dataset/dsfilter.h"
+#include "vcomp/vDataSet.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -32,11 +36,42 @@ struct Record : platform::FilterRecord, platform::FilterNamedRecord {
   }
 };
 
+// One text field, as the condition names it.
+struct OneField : platform::FilterNamedRecord {
+  OneField(QString n, QString v) : name(std::move(n)), value(std::move(v)) {}
+  QString name, value;
+  bool FieldValue(const QString& n, QVariant& v) const override {
+    if (n.compare(name, Qt::CaseInsensitive) != 0) return false;
+    v = value;
+    return true;
+  }
+};
+
+void CheckValueCannotEscape(const QString& value) {
+  const QString condition = FilterCondition({{"Name", value}});
+  platform::FilterExpression e = platform::FilterExpression::Parse(condition);
+  if (e.FieldNames() != QStringList{"Name"}) __builtin_trap();
+  OneField same("Name", value);
+  OneField other("Name", value + "x");
+  if (!e.Matches(same)) __builtin_trap();
+  if (e.Matches(other)) __builtin_trap();
+}
+
+void CheckPairs(const QString& text) {
+  TFilterPairs pairs;
+  if (!ParseFilterPairs(text, pairs)) return;
+  if (pairs.isEmpty()) __builtin_trap();
+  platform::FilterExpression e = platform::FilterExpression::Parse(FilterCondition(pairs));
+  if (e.IsEmpty()) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
   const Record record;
+  CheckValueCannotEscape(text);
+  CheckPairs(text);
   try {
     platform::FilterExpression e = platform::FilterExpression::Parse(text);
     for (bool ci : {false, true}) {
