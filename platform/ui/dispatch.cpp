@@ -15,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 namespace platform {
@@ -32,10 +33,12 @@ struct HandleEntry {
 class Dispatcher;
 
 // The handle table and the dispatcher pointer share one lock: a post checks
-// the handle and queues while holding it, so the dispatcher cannot go away
-// under a post.
-std::mutex& TableLock() {
-    static std::mutex m;
+// the handle and queues while holding it (shared), so the dispatcher cannot go
+// away under a post.
+// Posts and deliveries only read the table and may run together; making and
+// dropping handles and handlers writes it.
+std::shared_mutex& TableLock() {
+    static std::shared_mutex m;
     return m;
 }
 std::unordered_map<WindowHandle, HandleEntry>& Handles() {
@@ -76,7 +79,7 @@ class Dispatcher : public QObject {
 public:
     explicit Dispatcher(QObject* parent) : QObject(parent) {}
     ~Dispatcher() override {
-        std::lock_guard g(TableLock());
+        std::unique_lock g(TableLock());
         if (g_dispatcher == this) g_dispatcher = nullptr;
     }
 
@@ -91,7 +94,7 @@ private:
         std::shared_ptr<TMessageHandler> handler;
         QPointer<QObject> receiver;
         {
-            std::lock_guard g(TableLock());
+            std::shared_lock g(TableLock());
             auto it = Handles().find(e.handle);
             if (it == Handles().end()) return;
             receiver = it->second.receiver;
@@ -126,15 +129,16 @@ private:
 // Made with every application object, on its thread, and freed with it.
 void MakeDispatcher() {
     auto* d = new Dispatcher(QCoreApplication::instance());
-    std::lock_guard g(TableLock());
+    std::unique_lock g(TableLock());
     g_dispatcher = d;
 }
 
 namespace {
 
 bool Queue(QEvent* e) {
-    std::lock_guard g(TableLock());
+    std::shared_lock g(TableLock());
     if (!g_dispatcher) {
+        g.unlock();
         delete e;
         return false;
     }
@@ -153,7 +157,7 @@ namespace platform {
 
 WindowHandle AllocateHandle(QObject* receiver) {
     WindowHandle h = ++g_lastHandle;
-    std::lock_guard g(TableLock());
+    std::unique_lock g(TableLock());
     Handles()[h].receiver = receiver;
     return h;
 }
@@ -162,7 +166,7 @@ void ReleaseHandle(WindowHandle h) {
     // The handlers are freed outside the lock.
     std::unordered_map<unsigned, std::shared_ptr<TMessageHandler>> handlers;
     {
-        std::lock_guard g(TableLock());
+        std::unique_lock g(TableLock());
         auto it = Handles().find(h);
         if (it == Handles().end()) return;
         handlers = std::move(it->second.handlers);
@@ -171,19 +175,19 @@ void ReleaseHandle(WindowHandle h) {
 }
 
 bool IsWindowHandle(WindowHandle h) {
-    std::lock_guard g(TableLock());
+    std::shared_lock g(TableLock());
     return Handles().count(h) != 0;
 }
 
 QObject* HandleReceiver(WindowHandle h) {
-    std::lock_guard g(TableLock());
+    std::shared_lock g(TableLock());
     auto it = Handles().find(h);
     return it == Handles().end() ? nullptr : it->second.receiver.data();
 }
 
 void SetMessageHandler(WindowHandle h, unsigned msg, TMessageHandler handler) {
     std::shared_ptr<TMessageHandler> old;
-    std::lock_guard g(TableLock());
+    std::unique_lock g(TableLock());
     auto it = Handles().find(h);
     if (it == Handles().end()) return;
     auto& hs = it->second.handlers;
@@ -199,14 +203,19 @@ bool PostMessage(WindowHandle h, unsigned msg, std::intptr_t wParam, std::intptr
 
 bool PostMessage(WindowHandle h, unsigned msg, std::intptr_t wParam, std::intptr_t lParam,
                  std::any payload) {
-    std::lock_guard g(TableLock());
-    if (!g_dispatcher || Handles().count(h) == 0) return false;
     TMessage m;
     m.Msg = msg;
     m.WParam = wParam;
     m.LParam = lParam;
     m.Payload = std::move(payload);
-    QCoreApplication::postEvent(g_dispatcher, new MessageEvent(h, std::move(m)));
+    auto* e = new MessageEvent(h, std::move(m));
+    std::shared_lock g(TableLock());
+    if (!g_dispatcher || Handles().count(h) == 0) {
+        g.unlock();
+        delete e;
+        return false;
+    }
+    QCoreApplication::postEvent(g_dispatcher, e);
     return true;
 }
 
