@@ -10,8 +10,9 @@ bool FileDate(const QString& FileName, QDateTime& Date)
 {
     Date = QDateTime();
     const QFileInfo info(FileName);
-    if (info.exists())
-        Date = info.lastModified();
+    if (!info.exists())
+        return false;
+    Date = info.lastModified();
     return true;
 }
 

@@ -10,9 +10,8 @@
 // threads.
 extern std::atomic<bool> SimulationMode;
 
-// The file's last-write time (local). Date is cleared first, so a file that
-// cannot be read leaves it invalid (which compares before every valid date).
-// Always true.
+// The file's last-write time (local). Date is cleared first; a missing file
+// answers false and leaves it invalid (which compares before every valid date).
 bool FileDate(const QString& FileName, QDateTime& Date);
 
 // "yymmdd.hh" of the last-write time of the program's executable.

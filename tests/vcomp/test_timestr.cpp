@@ -52,7 +52,7 @@ TEST(TimeStamp, FileDate)
     EXPECT_EQ(date, stamp);
 
     QDateTime missing = QDateTime::currentDateTime();
-    EXPECT_TRUE(FileDate(dir.filePath(QStringLiteral("none.txt")), missing));
+    EXPECT_FALSE(FileDate(dir.filePath(QStringLiteral("none.txt")), missing));
     EXPECT_FALSE(missing.isValid());
     // A missing file counts as older than any file that exists.
     EXPECT_LT(missing, date);
