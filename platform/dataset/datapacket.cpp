@@ -506,6 +506,7 @@ void ReadDatapacket(const QByteArray& data, Store& into) {
             QString fn = a.hasAttribute(QLatin1String("fieldname")) ? a.value(QLatin1String("fieldname")).toString() : an;
             QString ft = a.value(QLatin1String("fieldtype")).toString();
             if (an.isEmpty()) Fail(r, QStringLiteral("a FIELD without attrname"));
+            if (an == u"RowState") Fail(r, QStringLiteral("the attribute name 'RowState' is reserved for the row state"));
             FieldType type = TypeFromXml(ft);
             if (type == ftUnknown)
               Fail(r, QStringLiteral("field '%1' has the type '%2', which cannot be read").arg(fn, ft));
