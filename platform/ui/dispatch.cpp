@@ -48,6 +48,12 @@ std::unordered_map<WindowHandle, HandleEntry>& Handles() {
 Dispatcher* g_dispatcher = nullptr;
 std::atomic<WindowHandle> g_lastHandle{0};
 
+// Qt's event queue orders a post before its delivery, but through locks that
+// the thread checkers cannot see when Qt is not built for them. Every post
+// also bumps this counter (release) and every delivery reads it (acquire),
+// which states the same order in the language's own terms.
+std::atomic<std::uint64_t> g_posts{0};
+
 class MessageEvent : public QEvent {
 public:
     MessageEvent(WindowHandle h, TMessage m) : QEvent(MessageEventType), handle(h), msg(std::move(m)) {}
@@ -85,6 +91,7 @@ public:
 
 protected:
     void customEvent(QEvent* e) override {
+        (void)g_posts.load(std::memory_order_acquire);
         if (e->type() == MessageEventType) Deliver(*static_cast<MessageEvent*>(e));
         else if (e->type() == WorkEventType) Run(*static_cast<WorkEvent*>(e)->work);
     }
@@ -142,6 +149,7 @@ bool Queue(QEvent* e) {
         delete e;
         return false;
     }
+    g_posts.fetch_add(1, std::memory_order_release);
     QCoreApplication::postEvent(g_dispatcher, e);
     return true;
 }
@@ -215,6 +223,7 @@ bool PostMessage(WindowHandle h, unsigned msg, std::intptr_t wParam, std::intptr
         delete e;
         return false;
     }
+    g_posts.fetch_add(1, std::memory_order_release);
     QCoreApplication::postEvent(g_dispatcher, e);
     return true;
 }
