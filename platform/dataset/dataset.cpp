@@ -365,6 +365,12 @@ void DataSet::detach() {
   if (!store_) return;
   auto& v = store_->cursors;
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  if (v.empty() && !store_->fileName.isEmpty() && store_->changeCount > 0) {
+    QString error;
+    QString path = ResolveDataFile(store_->fileName);
+    if (!WriteFileAtomic(path, dsdetail::WriteDatapacket(*store_), &error))
+      qWarning("Table %s could not be written: %s", qPrintable(path), qPrintable(error));
+  }
   store_.reset();
   cv_->ix = nullptr;
   cv_->own.clear();
@@ -407,11 +413,19 @@ void DataSet::Open() {
     LoadFromFile(fileName_);
     return;
   }
-  if (fieldDefs_.Count() > 0) {
-    CreateDataSet();
+  if (cloneSource_ && cloneSource_->Active()) {
+    CloneCursor(*cloneSource_, false, true);
     return;
   }
-  throw DataSetError(QStringLiteral("Cannot open a table that has no file name and no field definitions"));
+  throw DataSetError(QStringLiteral("Cannot open a table that has no file name; create it from its field definitions"));
+}
+
+void DataSet::Refresh() {
+  checkBrowseMode();
+  cv_->gen = 0;
+  sync();
+  notify(deDataSetChange);
+  notifyDetails();
 }
 
 void DataSet::Close() {
@@ -419,6 +433,10 @@ void DataSet::Close() {
   if (BeforeClose) BeforeClose(*this);
   if (cv_->editMode) Cancel();
   if (!fileName_.isEmpty() && store_->changeCount > 0) SaveToFile(fileName_);
+  if (!fileName_.isEmpty() && store_->owner == this) {
+    store_->fileName = fileName_;
+    store_->owner = nullptr;
+  }
   detach();
   state_ = dsInactive;
   if (AfterClose) AfterClose(*this);

@@ -280,8 +280,13 @@ public:
   // A new empty table from FieldDefs (and the collected IndexDefs); this
   // cursor leaves any rows it shared before.
   void CreateDataSet();
-  // With a file name and no table yet: loads the file. Else reopens.
+  // With a file name: loads the file. A clone whose source is open is
+  // cloned again (its own settings kept). Otherwise an error: a table
+  // without a file is made with CreateDataSet.
   void Open();
+  // Shows the shared rows again (pending edits posted first); a subclass
+  // may reload its file here.
+  virtual void Refresh();
   // A table with a file name and changes writes its file first.
   void Close();
   bool Active() const;

@@ -65,6 +65,9 @@ struct Store {
   int changeCount = 0;
   std::vector<DataSet*> cursors;
   QPointer<DataSet> owner;
+  // The file of an owner that closed while other cursors were still on the
+  // table: the last cursor to leave writes the changes made after that.
+  QString fileName;
 
   void SetFields(const std::vector<FieldDef>& defs);
   int FieldIndex(const QString& name) const;  // -1 when missing

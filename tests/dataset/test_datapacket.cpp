@@ -316,3 +316,26 @@ TEST(Datapacket, ReloadingIsSeenByEveryClone) {
   EXPECT_EQ(view.FieldByName("Nr").AsString(), "1");
   EXPECT_EQ(view.Fields(0).FieldName(), "DTime");
 }
+
+TEST(Datapacket, ChangesThroughACloneThatOutlivesItsOwnerAreWritten) {
+  QTemporaryDir dir;
+  QString path = dir.filePath("lastcode.xml");
+  {
+    DataSet view;
+    {
+      DataSet owner;
+      owner.FieldDefs().Add("nr", ftString, 10);
+      owner.FieldDefs().Add("LastCode", ftString, 10);
+      owner.CreateDataSet();
+      owner.SetFileName(path);
+      view.CloneCursor(owner, true);
+    }
+    view.Append();
+    view.FieldByName("nr").SetAsString("M1");
+    view.Post();
+    EXPECT_FALSE(QFileInfo::exists(path));
+  }
+  DataSet back;
+  back.LoadFromFile(path);
+  EXPECT_EQ(Column(back, "nr"), QStringList({"M1"}));
+}
