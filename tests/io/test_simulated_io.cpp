@@ -217,13 +217,11 @@ TEST_F(SimulatedIo, WaitTimesOutAboutAsAsked) {
 // The time-out runs from the last bit change, not from the call.
 TEST_F(SimulatedIo, WaitTimeOutStartsAgainAfterEveryBitChange) {
     auto own = Event::Create(Event::ResetMode::Automatic);
-    std::atomic<bool> busy{true};
     std::thread other([&] {
         for (Stopwatch sw; sw.Seconds() < 1.0;) {
             IoDriver.SetBit(12, ToIoBool(!IoDriver.GetBit(12)));
             platform::SleepMs(10);
         }
-        busy = false;
     });
     Stopwatch sw;
     int32_t r = IoDriver.WaitBitConditionOn(11, 500, own.get());
