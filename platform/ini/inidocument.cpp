@@ -40,7 +40,19 @@ QString OneLine(const QString& s) {
     return out;
 }
 
+// A document nobody holds and that has nothing unsaved is the file on the
+// disk; it is read again when opened again.
+void ReleaseUnusedLocked(Registry& r) {
+    std::erase_if(r.docs, [](const auto& kv) { return kv.second.use_count() == 1 && !kv.second->Dirty(); });
+}
+
 }  // namespace
+
+void IniDocument::ReleaseUnused() {
+    Registry& r = TheRegistry();
+    std::lock_guard g(r.lock);
+    ReleaseUnusedLocked(r);
+}
 
 QString IniTrim(const QString& s) {
     qsizetype b = 0, e = s.size();
@@ -72,11 +84,7 @@ std::shared_ptr<IniDocument> IniDocument::Open(const QString& resolvedPath) {
         for (auto& [key, doc] : r.docs)
             if (key.compare(canonical, Qt::CaseInsensitive) == 0) return doc;
     }
-    if (r.docs.size() >= kKeepUnused) {
-        // A document nobody holds and that has nothing unsaved is the file on
-        // the disk; it is read again when opened again.
-        std::erase_if(r.docs, [](const auto& kv) { return kv.second.use_count() == 1 && !kv.second->Dirty(); });
-    }
+    if (r.docs.size() >= kKeepUnused) ReleaseUnusedLocked(r);
     std::shared_ptr<IniDocument> doc(new IniDocument(canonical));
     r.docs.emplace(canonical, doc);
     return doc;

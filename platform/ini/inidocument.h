@@ -23,6 +23,7 @@ class IniDocument {
 public:
     // The one document of the file at this resolved, absolute path.
     static std::shared_ptr<IniDocument> Open(const QString& resolvedPath);
+    static void ReleaseUnused();
     ~IniDocument();  // writes unsaved changes
 
     QString Path() const { return path_; }

@@ -9,6 +9,8 @@ using detail::IniDocument;
 
 CustomIniFile::~CustomIniFile() = default;
 
+void ReleaseUnusedIniDocuments() { IniDocument::ReleaseUnused(); }
+
 bool CustomIniFile::ValueExists(const QString& section, const QString& key) {
     const QString fold = detail::IniFold(key);
     for (const QString& k : ReadSection(section))

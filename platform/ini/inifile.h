@@ -77,6 +77,11 @@ protected:
     QString lastError_;
 };
 
+// Lets go of every shared document that no file object holds and that has
+// nothing unsaved (the next open reads the file again). Done on its own once
+// many are open; for callers that open very many files, such as fuzzers.
+void ReleaseUnusedIniDocuments();
+
 // The integer reading of ReadInteger, for callers that hold the text.
 bool ParseIniInteger(const QString& text, int* value);
 
