@@ -5,7 +5,7 @@
 // LF.
 // Writing: Windows-1252 with CRLF, as the installations and the systems that
 // exchange order files have them. A character that Windows-1252 cannot hold is
-// written as '?' (the same fallback the original platform's conversion uses).
+// written as '?' (the fallback of Windows' own conversion).
 #pragma once
 
 #include <QByteArray>
@@ -21,7 +21,7 @@ bool IsValidUtf8(const QByteArray& bytes);
 
 // Every byte maps to one character. The five bytes that Windows-1252 leaves
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 control of the same
-// value, as the original platform does, so they survive a round trip.
+// value, as Windows does, so they survive a round trip.
 QString DecodeCp1252(const QByteArray& bytes);
 // When lossless is given it is set to false if any character fell back to '?'.
 QByteArray EncodeCp1252(const QString& text, bool* lossless = nullptr);

@@ -106,7 +106,7 @@ TEST_F(ReadOrder, IniFileNameRules) {
 }
 
 TEST_F(ReadOrder, DefaultOrderIsTheProgramsOwnIniWhateverItsName) {
-    // A short name used to be read letter by letter as location letters.
+    // A name shorter than six characters is still one file, never location letters.
     struct Case {
         const char* exe;
         bool inStart;
