@@ -30,8 +30,12 @@ function(vilo_test name)
     target_link_libraries(test_${name} PRIVATE GTest::gtest_main)
   endif()
   target_compile_definitions(test_${name} PRIVATE VILO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  # gtest_discover_tests passes its properties on as a flat list, so a test
+  # carries one label: the program's name, with its extra labels joined by '-'
+  # (ctest -L takes a regular expression, so -L threaded still selects them).
+  string(JOIN "-" labels ${name} ${ARG_LABELS})
   gtest_discover_tests(test_${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${name};${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
 endfunction()
