@@ -276,11 +276,12 @@ void RunOwnLoadedStep(QObject* c) {
         Entry& e = EntryFor(c);
         if (e.loaded) return;
         e.loaded = true;
+        // The loading state ends as the step begins (the form library's
+        // loaded steps clear it first), so what the step sets is saved as a
+        // change made after loading.
+        e.loading = false;
     }
-    // Still loading while its own step runs, as the form library has it.
     if (auto* comp = dynamic_cast<Component*>(c)) comp->Loaded();
-    std::lock_guard g(TableLock());
-    if (Entry* e = FindEntryMutable(c)) e->loading = false;
 }
 
 void RunLoadedStep(QObject* root) {

@@ -88,7 +88,8 @@ QObject* OwnerForm(const QObject* c);
 
 // The loaded step ----------------------------------------------------------------
 // A component is loading from the moment it is given an owner that is loading
-// (a form under construction, or a component of one) until its loaded step.
+// (a form under construction, or a component of one) until its loaded step
+// begins.
 bool IsLoading(const QObject* c);
 bool IsLoaded(const QObject* c);
 void SetLoading(QObject* c, bool loading);

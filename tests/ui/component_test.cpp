@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
+
+// Readable failures for texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace platform;
 
@@ -45,7 +49,9 @@ public:
     QObject* ini_ = nullptr;
 
     void Loaded() override {
-        g_events.push_back(objectName() + (IsLoading(this) ? ":loading" : ":not loading"));
+        QObject* b = FindComponent(Owner(this), "B");
+        QString next = !b ? QString() : IsLoading(b) ? ", B loading" : ", B loaded";
+        g_events.push_back(objectName() + (IsLoading(this) ? ":loading" : ":not loading") + next);
     }
 
 private:
@@ -226,8 +232,10 @@ TEST(Component, MakingAFormRunsTheLoadedStepInCreationOrderThenTheCreateHandler)
     g_events.clear();
     TFormTest* f = CreateForm(TFormTest::Global, nullptr);
     ASSERT_EQ(f, TFormTest::Global);
-    EXPECT_EQ(g_events, (std::vector<QString>{"constructor:loading", "A:loading", "B:loading", "Frame1:frame",
-                                              "C:loading", "form", "create", "late:not loading"}));
+    // Each component is loading until its own step; the ones after it still are.
+    EXPECT_EQ(g_events, (std::vector<QString>{"constructor:loading", "A:not loading, B loading", "B:not loading, B loaded",
+                                              "Frame1:frame", "C:not loading", "form", "create",
+                                              "late:not loading"}));
     EXPECT_FALSE(IsLoading(f));
     EXPECT_TRUE(f->Created());
     // Made once: a second call answers the standing form.
