@@ -340,6 +340,7 @@ void Field::Clear() { dataSet_->setCell(*this, dsdetail::Value{}); }
 DataSet::DataSet(QObject* parent) : QObject(parent), cv_(std::make_unique<dsdetail::CursorView>()) {}
 
 DataSet::~DataSet() {
+  listeners_.clear();  // the controls may be gone already
   try {
     Close();
   } catch (const std::exception& e) {

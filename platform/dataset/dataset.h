@@ -12,6 +12,8 @@
 // engine's binary form is not written. A file is written to a temporary name
 // and renamed over the old one.
 //
+// A table and all its cursors are used from one thread.
+//
 // Errors are DataSetError exceptions. Abort() throws DataSetAbort, the silent
 // exception an event handler uses to cancel the operation that called it; it
 // reaches the caller of that operation, which ignores it.
@@ -323,7 +325,8 @@ public:
   Field& Fields(int index);
   const Field& Fields(int index) const;
   Field* FindField(const QString& name) const;
-  // Throws "Field 'X' not found".
+  // Throws "Field 'X' not found". A Field stays valid while the table has a
+  // field of that name (a reload or a new clone source keeps it by name).
   Field& FieldByName(const QString& name) const;
   QStringList FieldNames() const;
 

@@ -171,7 +171,7 @@ StoreIndex* Store::FindIndex(const QString& name) const {
 
 void Store::BuildIndex(StoreIndex& ix) const {
   ix.order = live;
-  std::stable_sort(ix.order.begin(), ix.order.end(), [&](uint32_t a, uint32_t b) {
+  std::sort(ix.order.begin(), ix.order.end(), [&](uint32_t a, uint32_t b) {
     return Compare(ix, Row(a), meta[a].id, Row(b), meta[b].id) < 0;
   });
   if (ix.unique) {
@@ -274,7 +274,7 @@ void Store::CancelUpdates() {
   live = std::move(keep);
   for (auto& ix : indexes) {
     ix->order = live;
-    std::stable_sort(ix->order.begin(), ix->order.end(), [&](uint32_t a, uint32_t b) {
+    std::sort(ix->order.begin(), ix->order.end(), [&](uint32_t a, uint32_t b) {
       return Compare(*ix, Row(a), meta[a].id, Row(b), meta[b].id) < 0;
     });
   }
