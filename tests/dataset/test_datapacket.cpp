@@ -339,3 +339,42 @@ TEST(Datapacket, ChangesThroughACloneThatOutlivesItsOwnerAreWritten) {
   back.LoadFromFile(path);
   EXPECT_EQ(Column(back, "nr"), QStringList({"M1"}));
 }
+
+TEST(Datapacket, ReadsTheValueFormsOfTheFile) {
+  DataSet t;
+  t.LoadFromFile(QString(VILO_TEST_DATA) + "/types.xml");
+  ASSERT_EQ(t.RecordCount(), 2);
+  struct Expect {
+    const char* field;
+    FieldType type;
+    const char* text;
+  };
+  const Expect cases[] = {
+      {"S", ftString, "ab&c"},
+      {"Nick name", ftWideString, "P\xc3\xa4ivi"},
+      {"I", ftInteger, "-5"},
+      {"W", ftWord, "7"},
+      {"L", ftLargeint, "9000000000"},
+      {"B", ftBoolean, "True"},
+      {"R", ftFloat, "0.3"},
+      {"D", ftDate, "2024-02-29"},
+      {"T", ftTime, "23:59:58.123"},
+      {"DT", ftDateTime, "1999-12-31 00:00:01.005"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(t.FieldByName(c.field).DataType(), c.type);
+    EXPECT_EQ(t.FieldByName(c.field).AsString(), QString::fromUtf8(c.text));
+  }
+  EXPECT_EQ(t.FieldByName("Nick name").Size(), 10);
+  EXPECT_EQ(t.FieldByName("S").Size(), 5);
+  EXPECT_TRUE(t.FieldByName("I").Required());
+  EXPECT_EQ(t.FieldByName("R").AsFloat(), 0.30000000000000004);
+  t.Next();
+  EXPECT_TRUE(t.FieldByName("S").IsNull());
+  // Written again, the field keeps its stored name and its attribute name.
+  QByteArray xml = t.SaveToXml();
+  EXPECT_TRUE(xml.contains("fieldname=\"Nick name\" attrname=\"Nick_name\" fieldtype=\"string.uni\" WIDTH=\"20\""));
+  EXPECT_TRUE(xml.contains("T=\"23:59:58123\""));
+  EXPECT_TRUE(xml.contains("DT=\"19991231T00:00:01005\""));
+}
