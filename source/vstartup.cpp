@@ -1,6 +1,7 @@
 #include "source/vstartup.h"
 
 #include "io/v6cio.h"
+#include "vcomp/vIniReadOrder.h"
 #include "platform/text/paths.h"
 
 #include <QDir>
@@ -41,9 +42,12 @@ void RunFirstPhase() {
     const QString startDir = QDir::currentPath();
     platform::SetStartDir(startDir);
 
+    InitGlobalReadOrder();
+    AddFirstPhaseRelease(QStringLiteral("settings store"), [] { DoneGlobalReadOrder(); });
+
     InitializeIoDriver(startDir);
     AddFirstPhaseRelease(QStringLiteral("I/O driver"), [] { FinalizeIoDriver(); });
 
     // Every later relative file name resolves against the program directory.
-    QDir::setCurrent(platform::ProgramDir());
+    InitSDir();
 }
