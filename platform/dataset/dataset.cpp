@@ -1223,20 +1223,70 @@ void DataSet::Edit() {
   notify(deUpdateState);
 }
 
+int DataSet::ownPosition(uint32_t slot) const {
+  const auto& c = *cv_;
+  const Store& s = *store_;
+  size_t p = s.LowerBound(c.ix, c.own, s.Row(slot), s.meta[slot].id);
+  return p < c.own.size() && c.own[p] == slot ? int(p) : -1;
+}
+
+// After this cursor's own change of one row: a filtered or ranged view is
+// brought up to date by that row alone instead of being built again.
+void DataSet::applyOwnChange(uint32_t slot, int oldPos, bool removed, int placePos) {
+  auto& c = *cv_;
+  Store& s = *store_;
+  c.syncing = true;
+  try {
+    if (oldPos >= 0) c.own.erase(c.own.begin() + oldPos);
+    if (!removed && acceptsRange(slot) && acceptsFilter(slot)) {
+      size_t p = s.LowerBound(c.ix, c.own, s.Row(slot), s.meta[slot].id);
+      c.own.insert(c.own.begin() + ptrdiff_t(p), slot);
+    }
+  } catch (...) {
+    c.syncing = false;
+    c.gen = 0;
+    throw;
+  }
+  c.syncing = false;
+  c.gen = s.gen;
+  c.calcValid = false;
+  int found = removed ? -1 : ownPosition(slot);
+  if (c.own.empty()) {
+    c.pos = -1;
+    c.curSlot = UINT32_MAX;
+    c.curId = 0;
+    c.bof = c.eof = true;
+  } else if (found >= 0) {
+    c.pos = found;
+    c.curSlot = slot;
+    c.curId = s.meta[slot].id;
+  } else {
+    c.pos = std::clamp(placePos, 0, int(c.own.size()) - 1);
+    c.curSlot = c.own[size_t(c.pos)];
+    c.curId = s.meta[c.curSlot].id;
+  }
+}
+
 void DataSet::commitPost() {
   auto& c = *cv_;
   Store& s = *store_;
   for (int i = 0; i < s.nf; ++i)
     if (s.fields[size_t(i)].Required && dsdetail::IsNull(c.buf[size_t(i)]))
       throw DataSetError(QStringLiteral("Field '%1' must have a value").arg(s.fields[size_t(i)].Name));
+  sync();
+  bool incremental = c.useOwn && c.gen == s.gen && c.structGen == s.structGen;
+  int oldPos = -1;
+  int placePos = c.pos;
+  if (c.editMode == 1 && (c.editSlot >= s.meta.size() || !s.meta[c.editSlot].live || s.meta[c.editSlot].id != c.editId))
+    throw DataSetError(QStringLiteral("Record was deleted by another view of the table"));
+  if (incremental && c.editMode == 1) oldPos = ownPosition(c.editSlot);
+  quint64 genBefore = s.gen;
   std::vector<Value> vals = c.buf;
   uint32_t slot;
   if (c.editMode == 2) {
     slot = s.InsertRow(std::move(vals), true);
   } else {
     slot = c.editSlot;
-    if (slot >= s.meta.size() || !s.meta[slot].live || s.meta[slot].id != c.editId)
-      throw DataSetError(QStringLiteral("Record was deleted by another view of the table"));
     s.ModifyRow(slot, std::move(vals));
   }
   c.editMode = 0;
@@ -1246,11 +1296,10 @@ void DataSet::commitPost() {
   c.curSlot = slot;
   c.curId = s.meta[slot].id;
   c.calcValid = false;
-  sync();
-  if (c.pos >= 0 && c.curSlot != slot) {
-    // The posted record is outside this view (filter or range): the cursor
-    // stays at the place it went to.
-  }
+  if (incremental && s.gen == genBefore + 1)
+    applyOwnChange(slot, oldPos, false, placePos);
+  else
+    sync();
   c.bof = c.eof = false;
   if (view().empty()) c.bof = c.eof = true;
 }
@@ -1312,10 +1361,18 @@ void DataSet::Delete() {
     modified_ = false;
   }
   uint32_t slot = c.curSlot;
+  bool incremental = c.useOwn && c.gen == store_->gen && c.structGen == store_->structGen;
+  int oldPos = c.pos;
+  quint64 genBefore = store_->gen;
   store_->DeleteRow(slot);
   c.curSlot = UINT32_MAX;
   c.curId = 0;
-  sync();
+  if (incremental && store_->gen == genBefore + 1) {
+    applyOwnChange(slot, oldPos, true, oldPos);
+    if (c.pos >= 0) c.bof = c.eof = false;
+  } else {
+    sync();
+  }
   store_->Touched(this);
   if (AfterDelete) AfterDelete(*this);
   notify(deDataSetChange);

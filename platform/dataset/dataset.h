@@ -465,6 +465,8 @@ private:
   void ensureCalc() const;
   void fillMasterValues();
   void commitPost();
+  int ownPosition(uint32_t slot) const;
+  void applyOwnChange(uint32_t slot, int oldPos, bool removed, int placePos);
   bool findFrom(int start, int step);
 
   std::shared_ptr<dsdetail::Store> store_;

@@ -313,3 +313,31 @@ TEST(DataSetChangeLog, CountMergeAndCancel) {
   t.First();
   EXPECT_TRUE(t.FieldByName("Done").IsNull());
 }
+
+TEST(DataSetFilter, OwnChangesKeepAFilteredViewInOrder) {
+  DataSet t;
+  FillLines(t);
+  t.SetIndexName("main");
+  t.SetFilter("Qty < 100");
+  t.SetFiltered(true);
+  DataSet other;
+  other.CloneCursor(t, false, false);  // same filter and index
+
+  ASSERT_TRUE(t.Locate("OrderNr;Nr", {QString("000001"), 1}));
+  t.Edit();
+  t.FieldByName("OrderNr").SetAsString("000003");  // moves behind 000002
+  t.Post();
+  EXPECT_EQ(t.FieldByName("OrderNr").AsString(), "000003");
+  EXPECT_EQ(t.RecNo(), 3);
+  AddLine(t, "000000", 1, 1, 1);      // in the filter: first
+  AddLine(t, "000004", 1, 1, 500);    // outside the filter
+  EXPECT_EQ(t.RecordCount(), 5);
+  const QStringList expected({"000000", "000001", "000002", "000003", "abc"});
+  EXPECT_EQ(Column(t, "OrderNr"), expected);
+  EXPECT_EQ(Column(other, "OrderNr"), expected);
+  t.First();
+  t.Next();
+  t.Delete();
+  EXPECT_EQ(t.FieldByName("OrderNr").AsString(), "000002");
+  EXPECT_EQ(Column(t, "OrderNr"), Column(other, "OrderNr"));
+}
