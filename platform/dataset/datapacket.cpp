@@ -414,7 +414,14 @@ void ReadDatapacket(const QByteArray& data, Store& into) {
           if (!ok || state < 0) Fail(r, QStringLiteral("row %1 has the row state '%2'").arg(rowNo).arg(a.value()));
           continue;
         } else {
-          col = attrIndex.value(name.toString(), -1);
+          // Fields left out (nulls) make the next attribute skip ahead.
+          for (int k = 0; k < into.nf; ++k) {
+            int cand = (guess + k) % into.nf;
+            if (name == attr[size_t(cand)]) {
+              col = cand;
+              break;
+            }
+          }
         }
         if (col < 0) continue;  // a column this table does not have
         guess = col + 1;

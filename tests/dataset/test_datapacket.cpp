@@ -378,3 +378,15 @@ TEST(Datapacket, ReadsTheValueFormsOfTheFile) {
   EXPECT_TRUE(xml.contains("T=\"23:59:58123\""));
   EXPECT_TRUE(xml.contains("DT=\"19991231T00:00:01005\""));
 }
+
+TEST(Datapacket, RowAttributesInAnyOrder) {
+  DataSet t;
+  t.LoadFromXml(
+      "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/>"
+      "<FIELD attrname=\"B\" fieldtype=\"string\" WIDTH=\"5\"/><FIELD attrname=\"C\" fieldtype=\"r8\"/></FIELDS>"
+      "</METADATA><ROWDATA><ROW C=\"1.5\" A=\"1\"/><ROW B=\"x\" Other=\"ignored\"/><ROW C=\"2\" B=\"y\" A=\"3\"/>"
+      "</ROWDATA></DATAPACKET>");
+  EXPECT_EQ(Column(t, "A"), QStringList({"1", "", "3"}));
+  EXPECT_EQ(Column(t, "B"), QStringList({"", "x", "y"}));
+  EXPECT_EQ(Column(t, "C"), QStringList({"1.5", "", "2"}));
+}
