@@ -718,7 +718,7 @@ Value DataSet::cellValue(const Field& field) const {
     const Value* r = currentRow();
     return r ? r[field.slot_] : Value{};
   }
-  if (cv_->overrideSlot >= 0) return Value{};
+  if (state_ == dsFilter) return Value{};
   ensureCalc();
   return cv_->calc[size_t(field.slot_)];
 }
@@ -763,6 +763,8 @@ void DataSet::setCell(Field& field, Value value) {
     c.calc[size_t(field.slot_)] = std::move(value);
     return;
   }
+  if (c.overrideSlot >= 0)
+    throw DataSetError(QStringLiteral("Field '%1' cannot be modified while another record is read").arg(field.name_));
   if (!c.editMode) throw DataSetError(QStringLiteral("Dataset not in edit or insert mode"));
   if (field.readOnly_) throw DataSetError(QStringLiteral("Field '%1' cannot be modified").arg(field.name_));
   c.buf[size_t(field.slot_)] = std::move(value);
@@ -1154,6 +1156,32 @@ void DataSet::GotoBookmark(BookmarkType bookmark) {
   const auto& v = view();
   size_t p = store_->LowerBound(cv_->ix, v, store_->Row(slot), store_->meta[slot].id);
   scrollTo(int(p), false, false);
+}
+
+void DataSet::WithRecord(int recNo, const std::function<void(DataSet&)>& reader) {
+  checkActive();
+  sync();
+  auto& c = *cv_;
+  const auto& v = view();
+  if (recNo < 1 || recNo > int(v.size()))
+    throw DataSetError(QStringLiteral("Record number %1 is out of range 1 to %2").arg(recNo).arg(v.size()));
+  std::vector<Value> savedCalc = c.calc;
+  bool savedValid = c.calcValid;
+  int savedOverride = c.overrideSlot;
+  c.overrideSlot = int(v[size_t(recNo - 1)]);
+  c.calcValid = false;
+  auto restore = [&] {
+    c.overrideSlot = savedOverride;
+    c.calc = std::move(savedCalc);
+    c.calcValid = savedValid;
+  };
+  try {
+    reader(*this);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
 }
 
 // ---------------------------------------------------------------- editing

@@ -351,6 +351,12 @@ public:
   bool BookmarkValid(BookmarkType bookmark) const;
   void GotoBookmark(BookmarkType bookmark);  // throws when the record is not in the view
 
+  // Runs reader with every field (calculated and lookup ones too) showing
+  // the record at recNo (1-based in the view) instead of the current one;
+  // the cursor does not move and no field may be assigned meanwhile. For
+  // controls that show many records at once.
+  void WithRecord(int recNo, const std::function<void(DataSet&)>& reader);
+
   // --- Editing
   void Append();
   void Insert();

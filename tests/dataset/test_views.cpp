@@ -341,3 +341,26 @@ TEST(DataSetFilter, OwnChangesKeepAFilteredViewInOrder) {
   EXPECT_EQ(t.FieldByName("OrderNr").AsString(), "000002");
   EXPECT_EQ(Column(t, "OrderNr"), Column(other, "OrderNr"));
 }
+
+TEST(DataSetCalcFields, OtherRecordsReadWithoutMoving) {
+  DataSet t;
+  dstest::DefineOrderLines(t);
+  t.AddCalcField("Metres", ftFloat);
+  t.OnCalcFields = [](DataSet& d) {
+    d.FieldByName("Metres").SetAsFloat(d.FieldByName("Len").AsFloat() * d.FieldByName("Qty").AsFloat() / 1000);
+  };
+  t.CreateDataSet();
+  AddLine(t, "000001", 1, 2500, 4);
+  AddLine(t, "000001", 2, 1000, 2);
+  t.First();
+  QStringList seen;
+  for (int r = 1; r <= t.RecordCount(); ++r)
+    t.WithRecord(r, [&](DataSet& d) {
+      seen << d.FieldByName("Nr").AsString() + ":" + d.FieldByName("Metres").AsString();
+      EXPECT_THROW(d.FieldByName("Len").SetAsFloat(1), DataSetError);
+    });
+  EXPECT_EQ(seen, QStringList({"1:10", "2:2"}));
+  EXPECT_EQ(t.RecNo(), 1);
+  EXPECT_EQ(t.FieldByName("Metres").AsString(), "10");
+  EXPECT_THROW(t.WithRecord(3, [](DataSet&) {}), DataSetError);
+}
