@@ -147,7 +147,7 @@ public:
   int Count() const;
   IndexDef operator[](int index) const;
   int IndexOf(const QString& name) const;
-  // A copy of the definition, or nullptr-like empty optional via bool.
+  // Whether there is a definition of that name; def (when given) gets a copy.
   bool Find(const QString& name, IndexDef* def = nullptr) const;
   void Delete(const QString& name);
   void Clear();
