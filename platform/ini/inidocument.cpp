@@ -260,6 +260,24 @@ QStringList IniDocument::ChildrenOf(const QString& prefix) {
     return out;
 }
 
+IniDocument::Block& IniDocument::AppendSectionLocked(const QString& section, const QString& sectionFold) {
+    // Separated from what comes before by one empty line, as editors do.
+    Block& last = blocks_.back();
+    const bool fileEmpty = blocks_.size() == 1 && last.entries.empty();
+    if (!fileEmpty && (last.entries.empty() ? last.hasHeader : last.entries.back().kind != Entry::Blank)) {
+        Entry blank;
+        blank.kind = Entry::Blank;
+        last.entries.push_back(blank);
+    }
+    Block b;
+    b.hasHeader = true;
+    b.name = IniTrim(OneLine(section));
+    b.fold = sectionFold;
+    blocks_.push_back(std::move(b));
+    index_[sectionFold].push_back(int(blocks_.size()) - 1);
+    return blocks_.back();
+}
+
 bool IniDocument::Set(const QString& section, const QString& key, const QString& value) {
     std::lock_guard g(lock_);
     RefreshLocked();
@@ -281,21 +299,7 @@ bool IniDocument::Set(const QString& section, const QString& key, const QString&
     ne.edited = true;
     auto it = index_.constFind(sfold);
     if (it == index_.cend()) {
-        // Separated from what comes before by one empty line, as editors do.
-        Block& last = blocks_.back();
-        const bool fileEmpty = blocks_.size() == 1 && last.entries.empty();
-        if (!fileEmpty && (last.entries.empty() ? last.hasHeader : last.entries.back().kind != Entry::Blank)) {
-            Entry blank;
-            blank.kind = Entry::Blank;
-            last.entries.push_back(blank);
-        }
-        Block b;
-        b.hasHeader = true;
-        b.name = IniTrim(OneLine(section));
-        b.fold = sfold;
-        b.entries.push_back(std::move(ne));
-        blocks_.push_back(std::move(b));
-        index_[sfold].push_back(int(blocks_.size()) - 1);
+        AppendSectionLocked(section, sfold).entries.push_back(std::move(ne));
     } else {
         // After the last key of the section's first block; comments and empty
         // lines that close the block stay after it.
@@ -314,19 +318,7 @@ bool IniDocument::AddSection(const QString& section) {
     RefreshLocked();
     const QString sfold = IniFold(section);
     if (index_.contains(sfold)) return false;
-    Block& last = blocks_.back();
-    const bool fileEmpty = blocks_.size() == 1 && last.entries.empty();
-    if (!fileEmpty && (last.entries.empty() ? last.hasHeader : last.entries.back().kind != Entry::Blank)) {
-        Entry blank;
-        blank.kind = Entry::Blank;
-        last.entries.push_back(blank);
-    }
-    Block b;
-    b.hasHeader = true;
-    b.name = IniTrim(OneLine(section));
-    b.fold = sfold;
-    blocks_.push_back(std::move(b));
-    index_[sfold].push_back(int(blocks_.size()) - 1);
+    AppendSectionLocked(section, sfold);
     dirty_ = true;
     return true;
 }

@@ -84,6 +84,8 @@ private:
     void Reindex();
     QString Serialize() const;
     Entry* FindLocked(const QString& sectionFold, const QString& keyFold);
+    // A new section at the end of the file.
+    Block& AppendSectionLocked(const QString& section, const QString& sectionFold);
 
     QString path_;
     std::mutex lock_;
