@@ -1,5 +1,7 @@
 #include "vcomp/vdouble.h"
 
+#include "vcomp/vstring.h"
+
 #include <QtGlobal>
 
 #include <charconv>
@@ -458,20 +460,7 @@ void StrToRange(const QString& S, double& Low, double& High, double DefLow, doub
 
 QString CutToken(QString& S, const QString& Delims, const QString& Default)
 {
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < S.size() && !Delims.isEmpty(); ++i)
-        if (Delims.contains(S[i])) {
-            at = i;
-            break;
-        }
-    QString field;
-    if (at < 0) {
-        field = S;
-        S.clear();
-    } else {
-        field = S.left(at);
-        S.remove(0, at + 1);
-    }
+    const QString field = CutAtFirst(S, Delims);
     return field.isEmpty() ? Default : field;
 }
 

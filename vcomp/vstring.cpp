@@ -33,6 +33,21 @@ QString TrimBlanks(const QString& S)
     return S.mid(b, e - b);
 }
 
+// The text before index At, removed from S with the delimiter there; with
+// At < 0 the whole S, and S becomes empty.
+QString CutFront(QString& S, qsizetype At)
+{
+    QString head;
+    if (At < 0) {
+        head = S;
+        S.clear();
+    } else {
+        head = S.left(At);
+        S.remove(0, At + 1);
+    }
+    return head;
+}
+
 }  // namespace
 
 int CountDelimiters(const QString& Delims, const QString& S)
@@ -187,46 +202,16 @@ QString RemoveChars(const QString& S, const QString& Chars)
     return out;
 }
 
-QString CutAtChar(QString& S, QChar Ch)
-{
-    const qsizetype at = S.indexOf(Ch);
-    QString head;
-    if (at < 0) {
-        head = S;
-        S.clear();
-    } else {
-        head = S.left(at);
-        S.remove(0, at + 1);
-    }
-    return head;
-}
+QString CutAtChar(QString& S, QChar Ch) { return CutFront(S, S.indexOf(Ch)); }
 
 QString CutAtFirst(QString& S, const QString& Delims)
 {
-    const qsizetype at = FirstIndexIn(Delims, S);
-    QString head;
-    if (at < 0) {
-        head = S;
-        S.clear();
-    } else {
-        head = S.left(at);
-        S.remove(0, at + 1);
-    }
-    return head;
+    return CutFront(S, FirstIndexIn(Delims, S));
 }
 
 QString CutAtLast(QString& S, const QString& Delims)
 {
-    const qsizetype at = LastIndexIn(Delims, S);
-    QString head;
-    if (at < 0) {
-        head = S;
-        S.clear();
-    } else {
-        head = S.left(at);
-        S.remove(0, at + 1);
-    }
-    return head;
+    return CutFront(S, LastIndexIn(Delims, S));
 }
 
 bool WildcardMatch(const QString& Pattern, const QString& S)
