@@ -379,13 +379,23 @@ QString CsvQuote(const QString& S) {
 
 namespace {
 
-// The platform's string-list comma text: items are separated by ',' and by
-// blanks (control characters count as blanks); an item may be quoted, with
-// "" for a quote inside.
+// The platform's string-list comma text, read with ',' as the only
+// separator: blanks (control characters count as blanks) before an item and
+// at its end are dropped, blanks inside it stay; an item may be quoted, with
+// "" for a quote inside. The platform also splits at blanks, which would turn
+// a time stamp such as "20240101 101010.00" into two columns of an archive row.
 QStringList ReadCommaText(const QString& s) {
   QStringList items;
   const int n = int(s.size());
   auto blank = [](QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; };
+  // The text up to the next ',' (or the end) without its trailing blanks.
+  auto toComma = [&](int& p) {
+    const int start = p;
+    while (p < n && s[p] != u',') ++p;
+    int end = p;
+    while (end > start && blank(s[end - 1])) --end;
+    return s.mid(start, end - start);
+  };
   int p = 0;
   while (p < n && blank(s[p])) ++p;
   while (p < n) {
@@ -404,14 +414,12 @@ QStringList ReadCommaText(const QString& s) {
         }
         item += s[p++];
       }
+      item += toComma(p);
     } else {
-      int start = p;
-      while (p < n && s[p].unicode() > 32 && s[p] != u',') ++p;
-      item = s.mid(start, p - start);
+      item = toComma(p);
     }
     items << item;
-    while (p < n && blank(s[p])) ++p;
-    if (p < n && s[p] == u',') {
+    if (p < n) {  // on the ','
       if (p + 1 == n) items << QString();
       do {
         ++p;

@@ -111,7 +111,8 @@ QString CsvQuote(const QString& S);
 // S unchanged unless it holds a double quote; then, when Sep is not ",", S
 // without any double quote; when Sep is ",", S read as one comma-text list
 // and written back as one (items holding blanks, control characters, commas
-// or quotes quoted, others not).
+// or quotes quoted, others not). Items are split at ',' only, so the row
+// keeps its number of columns.
 QString CsvUnquote(const QString& S, const QString& Sep);
 
 // Appends records to the program directory's "xml/" + FileName + ".txt",

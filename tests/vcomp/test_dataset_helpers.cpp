@@ -344,6 +344,10 @@ TEST(DataSetQuoting, CsvUnquote) {
       {"\"\"", ",", "\"\""},
       {"a,\"b\",", ",", "a,b,"},
       {"\"open", ",", "open"},
+      // Blanks inside an item do not split it: a record row keeps its columns.
+      {"20240101 101010.00,12,\"a,b\"", ",", "\"20240101 101010.00\",12,\"a,b\""},
+      {"x, y ,\"z\"", ",", "x,y,z"},
+      {"\"a\" b,c", ",", "\"a b\",c"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CsvUnquote(c.in, c.sep), c.out) << c.in.toStdString();
