@@ -71,6 +71,16 @@ QString IniUnquote(const QString& raw) {
     return raw;
 }
 
+QString IniNameProblem(const QString& section, const QString& key) {
+    const QString k = IniTrim(OneLine(key));
+    if (k.isEmpty()) return QStringLiteral("no key name");
+    if (k.startsWith(u'[') || k.startsWith(u';') || k.contains(u'='))
+        return QStringLiteral("the key name \"%1\" cannot begin with '[' or ';' or hold '='").arg(k);
+    if (section.contains(u']'))
+        return QStringLiteral("the section name \"%1\" cannot hold ']'").arg(IniTrim(OneLine(section)));
+    return QString();
+}
+
 std::shared_ptr<IniDocument> IniDocument::Open(const QString& resolvedPath) {
     const QString canonical = CanonicalPath(resolvedPath);
     Registry& r = TheRegistry();

@@ -18,6 +18,11 @@ QString IniTrim(const QString& s);
 QString IniFold(const QString& name);
 // One pair of matching surrounding quotes off.
 QString IniUnquote(const QString& raw);
+// Why a value written under this section and key would read back under other
+// names (a key that begins a section or a comment, or holds '='; a section
+// name that holds ']'); empty when it reads back as written. The key must not
+// be empty.
+QString IniNameProblem(const QString& section, const QString& key);
 
 class IniDocument {
 public:

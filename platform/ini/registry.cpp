@@ -127,6 +127,10 @@ bool RegistryIniFile::WriteString(const QString& section, const QString& key, co
         lastError_ = QStringLiteral("Cannot write a value to the root of \"%1\"").arg(FileName());
         return false;
     }
+    if (const QString why = detail::IniNameProblem(s, key); !why.isEmpty()) {
+        lastError_ = QStringLiteral("Cannot write to \"%1\": %2").arg(full_, why);
+        return false;
+    }
     return Store(doc_->Set(s, key, u'"' + value + u'"'));
 }
 

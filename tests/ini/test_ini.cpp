@@ -259,6 +259,27 @@ TEST_F(Ini, RefusedWritesSayWhy) {
     EXPECT_FALSE(QFile::exists(Path("y.ini")));
 }
 
+// A name that would read back as something else (a section header, a comment,
+// another key) is refused, so an operator's text can never reshape the file.
+TEST_F(Ini, NamesThatWouldNotReadBackAreRefused) {
+    WriteBytes(Path("names.ini"), "[S]\r\nk=1\r\nlast=2\r\n");
+    IniFile ini(Path("names.ini"));
+    struct Case {
+        const char* section;
+        const char* key;
+    } cases[] = {{"S", "[Evil]"}, {"S", " ;note"}, {"S", "a=b"}, {"S]x", "k"}};
+    for (const Case& c : cases) {
+        EXPECT_FALSE(ini.WriteString(c.section, c.key, "v")) << c.section << "/" << c.key;
+        EXPECT_TRUE(ini.LastError().contains("names.ini")) << ini.LastError().toStdString();
+    }
+    EXPECT_EQ(ReadBytes(Path("names.ini")), "[S]\r\nk=1\r\nlast=2\r\n");
+    ASSERT_TRUE(ini.WriteString("S", "a[b];c", "kept"));  // inside a name they do no harm
+    ReleaseUnusedIniDocuments();
+    IniFile again(Path("names.ini"));
+    EXPECT_EQ(again.ReadString("S", "a[b];c", ""), "kept");
+    EXPECT_EQ(again.ReadSections(), QStringList{"S"});
+}
+
 class Registry : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -306,6 +327,10 @@ TEST_F(Registry, RootsKeepTheirOwnKeys) {
         RegistryIniFile k(r, "Software\\Vilo");
         EXPECT_EQ(k.ReadString("S", "Root", ""), QString::number(int(r)));
     }
+    RegistryIniFile k(RegistryRoot::CurrentUser, "Software\\Vilo");
+    EXPECT_FALSE(k.WriteString("S", "[Evil]", "v"));
+    EXPECT_FALSE(k.WriteString("S]x", "k", "v"));
+    EXPECT_EQ(k.ReadSections(), QStringList{"S"});
     EXPECT_EQ(RegistryIniFile(RegistryRoot::LocalMachine, "x").FileName(), dir.filePath("machine/machine.ini"));
     EXPECT_EQ(RegistryIniFile(RegistryRoot::CurrentUser, "x").FileName(), dir.filePath("user.ini"));
 }
