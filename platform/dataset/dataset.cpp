@@ -917,8 +917,30 @@ void DataSet::sync() const {
     c.useOwn = masterActive || filtering;
     if (c.useOwn) {
       c.own.clear();
-      for (uint32_t slot : base)
-        if (acceptsRange(slot) && acceptsFilter(slot)) c.own.push_back(slot);
+      auto first = base.begin(), last = base.end();
+      // A detail whose index begins with the link fields takes its range
+      // from the index instead of looking at every row.
+      size_t k = c.detailCols.size();
+      if (masterActive && c.ix && k > 0 && c.ix->cols.size() >= k &&
+          std::equal(c.detailCols.begin(), c.detailCols.end(), c.ix->cols.begin())) {
+        if (c.masterEmpty) {
+          first = last;
+        } else {
+          const StoreIndex& ix = *c.ix;
+          auto cmp = [&](uint32_t slot) {
+            const Value* r = s.Row(slot);
+            for (size_t i = 0; i < k; ++i) {
+              int d = dsdetail::CompareValues(r[ix.cols[i]], c.masterKey[i], ix.caseInsensitive);
+              if (d) return ix.desc[i] ? -d : d;
+            }
+            return 0;
+          };
+          first = std::partition_point(base.begin(), base.end(), [&](uint32_t slot) { return cmp(slot) < 0; });
+          last = std::partition_point(first, base.end(), [&](uint32_t slot) { return cmp(slot) <= 0; });
+        }
+      }
+      for (auto it = first; it != last; ++it)
+        if (acceptsRange(*it) && acceptsFilter(*it)) c.own.push_back(*it);
     } else {
       c.own.clear();
     }

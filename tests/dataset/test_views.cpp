@@ -364,3 +364,35 @@ TEST(DataSetCalcFields, OtherRecordsReadWithoutMoving) {
   EXPECT_EQ(t.FieldByName("Metres").AsString(), "10");
   EXPECT_THROW(t.WithRecord(3, [](DataSet&) {}), DataSetError);
 }
+
+class DetailIndex : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DetailIndex, RangeIsTheSameWithAnyIndex) {
+  DataSet orders;
+  orders.FieldDefs().Add("OrderNr", ftString, 20);
+  orders.CreateDataSet();
+  for (const char* n : {"000001", "000002", "abc", "ABC", "zzz"}) {
+    orders.Append();
+    orders.FieldByName("OrderNr").SetAsString(n);
+    orders.Post();
+  }
+  DataSet lines;
+  FillLines(lines);
+  AddLine(lines, "ABC", 1, 7, 7);
+  lines.IndexDefs().Add("desc", "OrderNr;Nr", ixDescending);
+  lines.IndexDefs().Add("ci", "OrderNr", ixCaseInsensitive);
+  DataSet detail;
+  detail.CloneCursor(lines, true);
+  detail.SetIndexName(GetParam());
+  detail.SetMasterSource(&orders);
+  detail.SetMasterFields("OrderNr");
+  QStringList counts;
+  for (orders.First(); !orders.Eof(); orders.Next()) {
+    QStringList lens = Column(detail, "Len");
+    lens.sort();
+    counts << lens.join('+');
+  }
+  EXPECT_EQ(counts, QStringList({"1000+2500", "300", "50", "7", ""}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Indexes, DetailIndex, ::testing::Values("", "main", "desc", "ci"));
