@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <map>
 #include <sys/stat.h>
 
@@ -127,9 +128,14 @@ void IniDocument::RefreshLocked() {
     const Stamp now = CurrentStamp();
     if (loaded_ && now == stamp_) return;
     QString text;
+    cameAsUtf8_ = false;
     if (now.exists) {
         QFile f(path_);
-        if (f.open(QIODevice::ReadOnly)) text = DecodeText(f.readAll());
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = f.readAll();
+            text = DecodeText(bytes);
+            cameAsUtf8_ = std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; }) && IsValidUtf8(bytes);
+        }
     }
     Parse(text);
     stamp_ = now;
@@ -177,11 +183,11 @@ void IniDocument::Reindex() {
 QString IniDocument::Serialize() const {
     QString out;
     for (const Block& b : blocks_) {
-        if (b.hasHeader) out += (b.raw.isEmpty() ? u'[' + b.name + u']' : b.raw) + u'\n';
+        if (b.hasHeader) out += (b.raw.isEmpty() ? u'[' + b.name + u']' : b.raw) + QStringLiteral("\r\n");
         for (const Entry& e : b.entries) {
             if (e.edited) out += e.key + u'=' + e.value;
             else out += e.raw;
-            out += u'\n';
+            out += QStringLiteral("\r\n");
         }
     }
     return out;
@@ -385,7 +391,13 @@ bool IniDocument::Dirty() {
 bool IniDocument::Flush(QString* error) {
     std::lock_guard g(lock_);
     if (!dirty_) return true;
-    if (!WriteTextFile(path_, Serialize(), error)) return false;
+    const QString text = Serialize();
+    bool lossless = true;
+    QByteArray bytes = EncodeCp1252(text, &lossless);
+    // Windows-1252 would turn what it cannot hold into '?' on every line,
+    // changed or not; a file that came as UTF-8 stays UTF-8 then.
+    if (!lossless && cameAsUtf8_) bytes = text.toUtf8();
+    if (!WriteFileAtomic(path_, bytes, error)) return false;
     dirty_ = false;
     stamp_ = CurrentStamp();
     return true;

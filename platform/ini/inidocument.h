@@ -99,6 +99,7 @@ private:
     Stamp stamp_;
     bool loaded_ = false;
     bool dirty_ = false;
+    bool cameAsUtf8_ = false;  // the file on the disk is UTF-8 beyond plain ASCII
 };
 
 }  // namespace platform::detail

@@ -179,6 +179,19 @@ TEST_F(Ini, WritesInWindows1252AndReadsUtf8) {
     EXPECT_EQ(again.ReadString(u"Käyttäjä"_qs, "Mark", ""), u"§"_qs);
 }
 
+// Windows-1252 cannot hold every character of a UTF-8 file; rewriting such a
+// file in it would turn those characters into '?' on lines nobody changed.
+TEST_F(Ini, AUtf8FileWindows1252CannotHoldStaysUtf8) {
+    WriteBytes(Path("names.ini"), "[Users]\nName=\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\nLevel=1\n");
+    IniFile ini(Path("names.ini"));
+    ASSERT_TRUE(ini.WriteString("Users", "Level", u"\u00E4"_qs));
+    EXPECT_EQ(ReadBytes(Path("names.ini")), "[Users]\r\nName=\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\r\nLevel=\xC3\xA4\r\n");
+    // A new file, or one that came in Windows-1252, stays Windows-1252.
+    IniFile fresh(Path("fresh.ini"));
+    ASSERT_TRUE(fresh.WriteString("S", "k", u"\u0418\u00E4"_qs));
+    EXPECT_EQ(ReadBytes(Path("fresh.ini")), "[S]\r\nk=?\xE4\r\n");
+}
+
 TEST_F(Ini, TwoWritersOfOneFileKeepBothTheirKeys) {
     {
         IniFile a(Path("shared.ini"));
