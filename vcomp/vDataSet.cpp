@@ -54,6 +54,20 @@ bool PlainName(const QString& name) {
   return true;
 }
 
+// [-]digits with at most one '.', at least one digit: what the filter reads
+// as one number.
+bool PlainNumber(const QString& s) {
+  int p = s.startsWith(u'-') ? 1 : 0;
+  int digits = 0;
+  bool dot = false;
+  for (; p < s.size(); ++p) {
+    if (s[p] >= u'0' && s[p] <= u'9') ++digits;
+    else if (s[p] == u'.' && !dot) dot = true;
+    else return false;
+  }
+  return digits > 0;
+}
+
 QString FieldRef(const QString& name) {
   const QString n = name.trimmed();
   if (n.isEmpty()) throw DataSetError(QStringLiteral("Empty field name in a filter condition"));
@@ -261,6 +275,11 @@ QString FilterCondition(const TFilterPairs& Pairs) {
         throw DataSetError(
             QStringLiteral("An empty prefix for field '%1' would select every record").arg(p.Field));
       terms << field + QLatin1String(" = ") + QuoteStr(p.Value + u'*');
+    } else if (p.Number) {
+      if (!PlainNumber(p.Value))
+        throw DataSetError(
+            QStringLiteral("'%1' for field '%2' is not a number").arg(p.Value, p.Field));
+      terms << field + QLatin1String(" = ") + p.Value;
     } else if (p.Value.endsWith(u'*')) {
       const QString v = QuoteStr(p.Value);
       terms << u'(' + field + QLatin1String(" >= ") + v + QLatin1String(" and ") + field +
@@ -341,7 +360,7 @@ bool ParseFilterPairs(const QString& Condition, TFilterPairs& Pairs, QString* Er
       if (p < n && s[p] == u'-') ++p;
       int digits = 0;
       bool dot = false;
-      while (p < n && (s[p].isDigit() || (s[p] == u'.' && !dot))) {
+      while (p < n && ((s[p] >= u'0' && s[p] <= u'9') || (s[p] == u'.' && !dot))) {
         if (s[p] == u'.') dot = true;
         else ++digits;
         ++p;
@@ -351,6 +370,7 @@ bool ParseFilterPairs(const QString& Condition, TFilterPairs& Pairs, QString* Er
         return fail(QStringLiteral("Value expected"));
       }
       pair.Value = s.mid(start, p - start);
+      pair.Number = true;
     }
     Pairs << pair;
     skip();

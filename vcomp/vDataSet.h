@@ -83,23 +83,28 @@ QString FilterTerm(const QString& Prefix, const QString& Value);
 
 // One condition "field = value" of a filter built from separate parts.
 // Prefix: the record's text must begin with Value (Value must not be empty).
+// Number: Value is a plain number ([-]digits with at most one '.') and is
+// compared as the table compares numbers, so 12 also selects the text "012".
 struct TFilterPair {
   QString Field;
   QString Value;
   bool Prefix = false;
+  bool Number = false;
 };
 using TFilterPairs = QList<TFilterPair>;
 
-// The pairs joined by " and ", every value quoted, so no value can change
-// what the condition selects. An exact value that ends in '*' (which '='
-// would take as a prefix) is matched as  F >= 'v*' and F <= 'v*'. A field
-// name that is not a plain name (letters, digits, '_') is bracketed.
-// Throws platform::DataSetError for no pairs, an empty field name, a name
-// holding ']' or an empty prefix (which would select every record).
+// The pairs joined by " and ", every text value quoted and every number
+// checked, so no value can change what the condition selects. An exact value
+// that ends in '*' (which '=' would take as a prefix) is matched as
+// F >= 'v*' and F <= 'v*'. A field name that is not a plain name (letters,
+// digits, '_') is bracketed. Throws platform::DataSetError for no pairs, an
+// empty field name, a name holding ']', an empty prefix (which would select
+// every record) or a Number that is not a plain number.
 QString FilterCondition(const TFilterPairs& Pairs);
 // Reads a condition of the one shape FilterCondition writes from outside
 // text:  F = 'v' [and G = 12 ...]  (keywords without regard to case; a quoted
-// value ending in '*' is a prefix). False with a message for anything else:
+// value ending in '*' is a prefix, an unquoted one a Number). False with a
+// message for anything else:
 // "or", "not", parentheses, other operators, a field without a value.
 bool ParseFilterPairs(const QString& Condition, TFilterPairs& Pairs, QString* Error = nullptr);
 

@@ -377,6 +377,9 @@ TEST(DataSetConditions, FilterConditionQuotesEveryValue) {
   EXPECT_THROW(FilterCondition({{"", "1"}}), DataSetError);
   EXPECT_THROW(FilterCondition({{"a]b", "1"}}), DataSetError);
   EXPECT_THROW(FilterCondition({{"Name", "", true}}), DataSetError);
+  EXPECT_EQ(FilterCondition({{"Qty", "-2.5", false, true}}), "Qty = -2.5");
+  for (const char* notNumber : {"", "-", "1 or 1=1", "1.2.3", "'1'", "1e5"})
+    EXPECT_THROW(FilterCondition({{"Qty", notNumber, false, true}}), DataSetError) << notNumber;
 }
 
 TEST(DataSetConditions, ParseFilterPairsAcceptsOnlyFieldEqualsValue) {
@@ -386,9 +389,10 @@ TEST(DataSetConditions, ParseFilterPairsAcceptsOnlyFieldEqualsValue) {
     QString condition;  // FilterCondition of the pairs read
   } cases[] = {
       {"OrderNr='000123'", true, "OrderNr = '000123'"},
-      {" OrderNr = 'A''B' AND [Nr] = 3 ", true, "OrderNr = 'A''B' and Nr = '3'"},
+      {" OrderNr = 'A''B' AND [Nr] = 3 ", true, "OrderNr = 'A''B' and Nr = 3"},
       {"RollNr='R1*'", true, "RollNr = 'R1*'"},
-      {"Qty = -2.5", true, "Qty = '-2.5'"},
+      {"Qty = -2.5", true, "Qty = -2.5"},
+      {"Qty = .5", true, "Qty = .5"},
       {"", false, ""},
       {"   ", false, ""},
       {"OrderNr='1' or OrderNr='2'", false, ""},
@@ -401,6 +405,7 @@ TEST(DataSetConditions, ParseFilterPairsAcceptsOnlyFieldEqualsValue) {
       {"OrderNr='1", false, ""},
       {"OrderNr='1' and", false, ""},
       {"OrderNr=abc", false, ""},
+      {"OrderNr=\u0663", false, ""},  // a digit, but not one the filter reads
       {"OrderNr='1'andNr='2'", false, ""},
   };
   for (const Case& c : cases) {
@@ -417,6 +422,36 @@ TEST(DataSetConditions, ParseFilterPairsAcceptsOnlyFieldEqualsValue) {
 }
 
 // ---- Deleting
+
+TEST_F(DataSetHelpers, ConditionsReadFromOutsideSelectWhatTheFilterWould) {
+  // An unquoted number compares as a number, also with a text field.
+  struct Case {
+    QString condition;
+    QString names;  // of the records it selects
+  } cases[] = {
+      {"OrderNr=123", "a,c"},
+      {"OrderNr='123'", "a"},
+      {"OrderNr='12*'", "a,b"},
+      {"Qty = 2 and OrderNr = 123", "c"},
+  };
+  for (const Case& c : cases) {
+    DataSet ds;
+    MakeOrders(ds, {"123|a|1", "12x|b|1", "000123|c|2"});
+    DataSet raw;
+    raw.CloneCursor(ds, true);
+    raw.SetFilter(c.condition);
+    raw.SetFiltered(true);
+    QStringList expected;
+    for (raw.First(); !raw.Eof(); raw.Next()) expected << raw.FieldByName("Name").AsString();
+    EXPECT_EQ(expected.join(','), c.names) << c.condition.toStdString();
+
+    TFilterPairs pairs;
+    ASSERT_TRUE(ParseFilterPairs(c.condition, pairs)) << c.condition.toStdString();
+    EXPECT_EQ(DeleteFiltered(ds, pairs), expected.size()) << c.condition.toStdString();
+    ds.SetFiltered(false);
+    EXPECT_EQ(ds.RecordCount(), 3 - expected.size()) << c.condition.toStdString();
+  }
+}
 
 TEST_F(DataSetHelpers, DeleteFilteredRefusesAnEmptyFilter) {
   DataSet ds;
