@@ -1,6 +1,7 @@
 #include "platform/text/text.h"
 
 #include "platform/text/atomicfile.h"
+#include "platform/text/fileio.h"
 #include "platform/text/paths.h"
 
 #include <QFile>
@@ -8,7 +9,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace platform {
@@ -30,8 +30,6 @@ int EncodeOne(char16_t c) {
     return -1;
 }
 
-QString ErrnoText(int err) { return QString::fromStdString(std::error_code(err, std::generic_category()).message()); }
-
 void SetError(QString* error, const QString& text) {
     if (error) *error = text;
 }
@@ -49,7 +47,8 @@ QByteArray LinesToBytes(const QStringList& lines) {
 
 bool IsValidUtf8(const QByteArray& bytes) {
     QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    (void)dec.decode(bytes);
+    // decode() is lazy: the conversion runs only when its result is taken.
+    const QString text = dec.decode(bytes);
     return !dec.hasError();
 }
 
@@ -147,26 +146,17 @@ bool AppendTextLines(const QString& fileName, const QStringList& lines, QString*
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) {
-        SetError(error, QStringLiteral("Cannot write \"%1\": %2").arg(path, ErrnoText(errno)));
+        SetError(error, detail::CannotWrite(path, errno));
         return false;
     }
-    const QByteArray data = LinesToBytes(lines);
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t w = ::write(fd, p, size_t(left));
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            SetError(error, QStringLiteral("Cannot write \"%1\": %2").arg(path, ErrnoText(err)));
-            return false;
-        }
-        p += w;
-        left -= w;
+    if (!detail::WriteAllBytes(fd, LinesToBytes(lines))) {
+        const int err = errno;
+        ::close(fd);
+        SetError(error, detail::CannotWrite(path, err));
+        return false;
     }
     if (::close(fd) != 0) {
-        SetError(error, QStringLiteral("Cannot write \"%1\": %2").arg(path, ErrnoText(errno)));
+        SetError(error, detail::CannotWrite(path, errno));
         return false;
     }
     return true;

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <string_view>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,7 +51,11 @@ TEST(TextEncoding, DecodeTakesUtf8WhenValidElseWindows1252) {
         {"1252 undefined byte", "\x81", u"\u0081"_qs},
         {"truncated utf-8 is 1252", "a\xC3", u"a\u00C3"_qs},
     };
-    for (const Case& c : cases) EXPECT_EQ(DecodeText(c.bytes), c.text) << c.what;
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecodeText(c.bytes), c.text) << c.what;
+        const bool utf8 = std::string_view(c.what).starts_with("ascii") || std::string_view(c.what).starts_with("utf-8");
+        EXPECT_EQ(IsValidUtf8(c.bytes), utf8) << c.what;
+    }
 }
 
 TEST(TextEncoding, EncodeWindows1252FallsBackToQuestionMark) {
