@@ -1,5 +1,6 @@
 #include "platform/text/atomicfile.h"
 
+#include "platform/text/fileio.h"
 #include "platform/text/paths.h"
 
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace platform {
@@ -21,26 +21,9 @@ std::mutex g_hookLock;
 AtomicWriteHook g_hook;
 std::atomic<unsigned> g_counter{0};
 
-QString ErrnoText(int err) { return QString::fromStdString(std::error_code(err, std::generic_category()).message()); }
-
 bool Fail(QString* error, const QString& path, int err) {
-    if (error) *error = QStringLiteral("Cannot write \"%1\": %2").arg(path, ErrnoText(err));
+    if (error) *error = detail::CannotWrite(path, err);
     return false;
-}
-
-bool WriteAll(int fd, const QByteArray& data) {
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t w = ::write(fd, p, size_t(left));
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        left -= w;
-    }
-    return true;
 }
 
 void SyncDir(const QByteArray& dir) {
@@ -93,7 +76,7 @@ bool WriteFileAtomic(const QString& fileName, const QByteArray& data, QString* e
         return Fail(error, target, err);
     };
     if (hadOld && ::fchmod(fd, old.st_mode & 07777) != 0) return abandon(errno);
-    if (!WriteAll(fd, data)) return abandon(errno);
+    if (!detail::WriteAllBytes(fd, data)) return abandon(errno);
     if (::fsync(fd) != 0) return abandon(errno);
     if (::close(fd) != 0) {
         const int err = errno;

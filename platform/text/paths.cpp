@@ -52,6 +52,19 @@ bool Exists(const QString& path) {
     return fi.exists() || fi.isSymLink();
 }
 
+QString Get(QString Dirs::*field) {
+    Dirs& d = TheDirs();
+    std::lock_guard g(d.lock);
+    return d.*field;
+}
+
+void SetDir(QString Dirs::*field, const QString& dir) {
+    const QString abs = NoTrailingSlash(QDir(FromStoredName(dir)).absolutePath());
+    Dirs& d = TheDirs();
+    std::lock_guard g(d.lock);
+    d.*field = abs;
+}
+
 }  // namespace
 
 void SetProgramPath(const QString& executablePath) {
@@ -62,39 +75,17 @@ void SetProgramPath(const QString& executablePath) {
     d.programDir = NoTrailingSlash(fi.absolutePath());
 }
 
-QString ProgramPath() {
-    Dirs& d = TheDirs();
-    std::lock_guard g(d.lock);
-    return d.programPath;
-}
+QString ProgramPath() { return Get(&Dirs::programPath); }
 
 QString ProgramFileName() { return QFileInfo(ProgramPath()).fileName(); }
 
-void SetProgramDir(const QString& dir) {
-    Dirs& d = TheDirs();
-    const QString abs = NoTrailingSlash(QDir(FromStoredName(dir)).absolutePath());
-    std::lock_guard g(d.lock);
-    d.programDir = abs;
-}
+void SetProgramDir(const QString& dir) { SetDir(&Dirs::programDir, dir); }
 
-QString ProgramDir() {
-    Dirs& d = TheDirs();
-    std::lock_guard g(d.lock);
-    return d.programDir;
-}
+QString ProgramDir() { return Get(&Dirs::programDir); }
 
-void SetStartDir(const QString& dir) {
-    Dirs& d = TheDirs();
-    const QString abs = NoTrailingSlash(QDir(FromStoredName(dir)).absolutePath());
-    std::lock_guard g(d.lock);
-    d.startDir = abs;
-}
+void SetStartDir(const QString& dir) { SetDir(&Dirs::startDir, dir); }
 
-QString StartDir() {
-    Dirs& d = TheDirs();
-    std::lock_guard g(d.lock);
-    return d.startDir;
-}
+QString StartDir() { return Get(&Dirs::startDir); }
 
 QString FromStoredName(const QString& name) {
     QString s = name;
