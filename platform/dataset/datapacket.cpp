@@ -245,42 +245,6 @@ bool XmlToValue(const FieldDef& f, QStringView text, Value* out) {
   }
 }
 
-// Well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
-bool Utf8Valid(const QByteArray& b) {
-  const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
-  const auto* e = p + b.size();
-  while (p < e) {
-    unsigned c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    int n;
-    unsigned cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      n = 1;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 2;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (e - p <= n) return false;
-    for (int i = 1; i <= n; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-      return false;
-    p += n + 1;
-  }
-  return true;
-}
-
 [[noreturn]] void Fail(const QXmlStreamReader& r, const QString& what) {
   throw DataSetError(QStringLiteral("Datapacket line %1: %2").arg(r.lineNumber()).arg(what));
 }
@@ -370,7 +334,7 @@ void ReadDatapacket(const QByteArray& data, Store& into) {
   QXmlStreamReader r;
   QByteArray decoded;
   bool declaresEncoding = data.left(200).contains("encoding=");
-  if (!declaresEncoding && !Utf8Valid(data)) {
+  if (!declaresEncoding && !IsValidUtf8(data)) {
     decoded = DecodeCp1252(data).toUtf8();
     r.addData(decoded);
   } else {
