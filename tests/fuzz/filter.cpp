@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -57,12 +58,28 @@ void CheckValueCannotEscape(const QString& value) {
   if (e.Matches(other)) __builtin_trap();
 }
 
-void CheckPairs(const QString& text) {
+// Whether the expression selects the record; nothing when a field is missing.
+std::optional<bool> Selects(const platform::FilterExpression& e, const platform::FilterNamedRecord& r) {
+  try {
+    return e.Matches(r);
+  } catch (const platform::FilterError&) {
+    return std::nullopt;
+  }
+}
+
+void CheckPairs(const QString& text, const platform::FilterNamedRecord& record) {
   TFilterPairs pairs;
   if (!ParseFilterPairs(text, pairs)) return;
   if (pairs.isEmpty()) __builtin_trap();
-  platform::FilterExpression e = platform::FilterExpression::Parse(FilterCondition(pairs));
-  if (e.IsEmpty()) __builtin_trap();
+  platform::FilterExpression rebuilt = platform::FilterExpression::Parse(FilterCondition(pairs));
+  if (rebuilt.IsEmpty()) __builtin_trap();
+  // What was accepted is itself a filter, and the rebuilt one selects the same.
+  platform::FilterExpression raw = platform::FilterExpression::Parse(text);
+  for (bool ci : {false, true}) {
+    raw.SetCaseInsensitive(ci);
+    rebuilt.SetCaseInsensitive(ci);
+    if (Selects(raw, record) != Selects(rebuilt, record)) __builtin_trap();
+  }
 }
 
 }  // namespace
@@ -71,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
   const Record record;
   CheckValueCannotEscape(text);
-  CheckPairs(text);
+  CheckPairs(text, record);
   try {
     platform::FilterExpression e = platform::FilterExpression::Parse(text);
     for (bool ci : {false, true}) {
