@@ -143,13 +143,19 @@ bool IsWriteProtected(const QString& path) {
 }
 
 QString CanonicalPath(const QString& absolutePath) {
-    const QFileInfo fi(absolutePath);
-    const QString full = fi.canonicalFilePath();
-    if (!full.isEmpty()) return full;
-    // Not there (yet): canonical directory plus the name.
-    const QString dir = QFileInfo(fi.absolutePath()).canonicalFilePath();
-    if (!dir.isEmpty()) return dir == QStringLiteral("/") ? dir + fi.fileName() : dir + u'/' + fi.fileName();
-    return QDir::cleanPath(fi.absoluteFilePath());
+    // The deepest part that exists, with its links resolved, and the rest as
+    // written: the key stays the same when the rest is created later.
+    QString head = QDir::cleanPath(QFileInfo(absolutePath).absoluteFilePath());
+    QString rest;
+    for (;;) {
+        const QString full = QFileInfo(head).canonicalFilePath();
+        if (!full.isEmpty()) return rest.isEmpty() ? full : (full == u'/' ? full : full + u'/') + rest;
+        const qsizetype slash = head.lastIndexOf(u'/');
+        if (slash < 0 || head == u'/') return QDir::cleanPath(QFileInfo(absolutePath).absoluteFilePath());
+        const QString name = head.mid(slash + 1);
+        rest = rest.isEmpty() ? name : name + u'/' + rest;
+        head.truncate(slash == 0 ? 1 : slash);
+    }
 }
 
 }  // namespace platform

@@ -217,6 +217,19 @@ TEST_F(Ini, TwoWritersOfOneFileKeepBothTheirKeys) {
     for (int t = 0; t < 8; ++t) EXPECT_EQ(d.ReadInteger(QStringLiteral("T%1").arg(t), "K19", -1), 19) << t;
 }
 
+// One document also when the file is first named through a link to a
+// directory that is made only afterwards.
+TEST_F(Ini, ANameThroughALinkSharesTheDocumentBeforeTheDirectoryExists) {
+    ASSERT_TRUE(QDir().mkpath(Path("real")));
+    ASSERT_TRUE(QFile::link(Path("real"), Path("link")));
+    IniFile viaLink(Path("link/new/a.ini"));
+    viaLink.SetWriteThrough(false);
+    ASSERT_TRUE(viaLink.WriteString("S", "a", "1"));
+    ASSERT_TRUE(QDir().mkpath(Path("real/new")));
+    IniFile viaReal(Path("real/new/a.ini"));
+    EXPECT_EQ(viaReal.ReadString("S", "a", ""), "1");
+}
+
 TEST_F(Ini, DeferredWritesReachTheDiskOnUpdateOrClose) {
     IniFile later(Path("batch.ini"));
     later.SetWriteThrough(false);

@@ -171,6 +171,20 @@ TEST(ProgramDirs, SettableAndWithoutTrailingSlash) {
     SetStartDir(savedStart);
 }
 
+// Two names of one file give one key, also before the file or its
+// directories exist.
+TEST(CanonicalPaths, LinksResolveAsFarAsThePathExists) {
+    QTemporaryDir dir;
+    const QString real = QFileInfo(dir.path()).canonicalFilePath() + "/real";
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(QFile::link(real, dir.path() + "/link"));
+    const QString link = dir.path() + "/link";
+    for (const char* rest : {"/x.ini", "/new/x.ini", "/new/deeper/x.ini"})
+        EXPECT_EQ(CanonicalPath(link + rest).toStdString(), (real + rest).toStdString());
+    WriteBytes(real + "/x.ini", "x");
+    EXPECT_EQ(CanonicalPath(link + "/x.ini").toStdString(), (real + "/x.ini").toStdString());
+}
+
 class AtomicWrite : public ::testing::Test {
 protected:
     void TearDown() override { SetAtomicWriteHook({}); }
