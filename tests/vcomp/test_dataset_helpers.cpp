@@ -601,6 +601,25 @@ TEST_F(DataSetHelpers, InsertColumnRewritesTheWholeStoredTable) {
   EXPECT_THROW(InsertColumn(ds, "Neg", -1, 5, platform::ftString), DataSetError);
 }
 
+TEST_F(DataSetHelpers, FailedInsertColumnKeepsTheOldFileAndTable) {
+  DataSet ds;
+  MakeOrders(ds, {"1|a|1", "2|b|2"});
+  ds.SetFileName(Path("xml/rolls.xml"));
+  SaveDataSet(&ds);
+  QFile f(Path("xml/rolls.xml"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray before = f.readAll();
+  f.close();
+
+  platform::SetAtomicWriteHook([](const QString&, const QString&) { return false; });
+  EXPECT_THROW(InsertColumn(ds, "DTime", 0, 18, platform::ftString), DataSetError);
+  platform::SetAtomicWriteHook(nullptr);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before);
+  EXPECT_EQ(ds.FieldNames(), QStringList({"OrderNr", "Name", "Qty"}));
+  EXPECT_EQ(Column(ds, "Name"), QStringList({"a", "b"}));
+}
+
 TEST_F(DataSetHelpers, ViloDataSetRefreshReloadsItsFile) {
   TViloDataSet ds;
   MakeOrders(ds, {"1|a|1"});
