@@ -28,7 +28,7 @@ if [ "${CI:-}" = "true" ] || [ "${VILO_FULL:-}" = "1" ]; then
     CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVILO_FUZZ=ON >/dev/null
     cmake --build "$root/build-fuzz" -j "$jobs"
     for f in "$root"/build-fuzz/tests/fuzz/fuzz_*; do
-      [ -x "$f" ] || continue
+      [ -f "$f" ] && [ -x "$f" ] || continue
       name=$(basename "$f"); corpus="$root/tests/fuzz/corpus/${name#fuzz_}"
       echo "fuzz: $name"
       args=(-max_total_time=20 -rss_limit_mb=2048)
