@@ -25,9 +25,10 @@ void TTimer::SetEnabled(bool enabled) {
 
 void TTimer::SetInterval(int ms) {
     if (ms < 0) ms = 0;
-    // A new interval starts the count again, as the form library's timer does.
-    interval_.store(ms);
-    RequestUpdate();
+    // A new interval starts the count again, as the form library's timer
+    // does; the same interval set again leaves the count running, so a timer
+    // whose interval is set on every pass of a faster one still fires.
+    if (interval_.exchange(ms) != ms) RequestUpdate();
 }
 
 void TTimer::SetOnTimer(TNotifyEvent handler) {

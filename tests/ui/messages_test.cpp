@@ -1,8 +1,8 @@
 #include "platform/ui/form.h"
 #include "platform/ui/messages.h"
+#include "uitest.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -14,18 +14,6 @@
 using namespace platform;
 
 namespace {
-
-// Runs the event loop until done() or a generous time-out.
-template <class F>
-bool ProcessUntil(F done, int timeoutMs = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 TEST(Messages, PostsFromSeveralThreadsArriveInOrderPerSender) {
     TForm* f = NewForm<TForm>(nullptr);

@@ -1,8 +1,8 @@
 #include "platform/ui/singleinstance.h"
+#include "uitest.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -13,17 +13,6 @@
 using namespace platform;
 
 namespace {
-
-template <class F>
-bool ProcessUntil(F done, int timeoutMs = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // Points XDG_RUNTIME_DIR somewhere else for one test.
 class RuntimeDir {

@@ -1,40 +1,54 @@
 #include "platform/ui/component.h"
 #include "platform/ui/timer.h"
+#include "uitest.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPointer>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 using namespace platform;
 
 namespace {
 
-int TicksWithin(TTimer& t, int ms) {
-    int ticks = 0;
-    t.SetOnTimer([&](QObject* sender) {
-        EXPECT_EQ(sender, &t);
-        ++ticks;
-    });
-    QElapsedTimer el;
-    el.start();
-    while (el.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    t.SetOnTimer({});
-    return ticks;
-}
+// Counts the ticks of a timer; the handler stays in place, so that what
+// starts and stops the timer is only what the test does to it.
+class Ticks {
+public:
+    explicit Ticks(TTimer& t) {
+        t.SetOnTimer([this, &t](QObject* sender) {
+            EXPECT_EQ(sender, &t);
+            ++count_;
+        });
+    }
+    // The ticks while the event loop runs for ms.
+    int Within(int ms) {
+        int before = count_;
+        ProcessFor(ms);
+        return count_ - before;
+    }
+
+private:
+    int count_ = 0;
+};
 
 TEST(Timer, TicksOnlyWhenEnabledWithAnIntervalAboveZero) {
     struct Case { bool enabled; int interval; bool ticks; } cases[] = {
         {true, 0, false}, {true, -5, false}, {false, 10, false}, {true, 10, true},
     };
     for (const auto& c : cases) {
-        TTimer t;
-        t.SetEnabled(c.enabled);
-        t.SetInterval(c.interval);
-        EXPECT_EQ(TicksWithin(t, 200) > 0, c.ticks) << c.enabled << " " << c.interval;
+        // The handler given last and first.
+        for (bool handlerFirst : {false, true}) {
+            TTimer t;
+            std::optional<Ticks> ticks;
+            if (handlerFirst) ticks.emplace(t);
+            t.SetEnabled(c.enabled);
+            t.SetInterval(c.interval);
+            if (!handlerFirst) ticks.emplace(t);
+            EXPECT_EQ(ticks->Within(200) > 0, c.ticks) << c.enabled << " " << c.interval << " " << handlerFirst;
+        }
     }
 }
 
@@ -42,16 +56,36 @@ TEST(Timer, IntervalAndEnabledWorkByNameAndFromOtherThreads) {
     TTimer t;
     EXPECT_TRUE(t.Enabled());
     EXPECT_EQ(t.Interval(), 1000);
+    Ticks ticks(t);
     EXPECT_TRUE(SetPropByName(&t, "interval", 10));
-    EXPECT_GT(TicksWithin(t, 200), 0);
+    EXPECT_GT(ticks.Within(200), 0);
     EXPECT_TRUE(SetPropByName(&t, "Interval", 0));
-    EXPECT_EQ(TicksWithin(t, 200), 0);
-    t.SetInterval(10);
-    std::thread([&] { t.SetEnabled(false); }).join();
-    EXPECT_FALSE(t.Enabled());
-    EXPECT_EQ(TicksWithin(t, 200), 0);
+    EXPECT_EQ(ticks.Within(200), 0);
+    // A stopped timer started from another thread ticks on its own thread.
+    std::thread([&] { t.SetInterval(10); }).join();
+    EXPECT_GT(ticks.Within(200), 0);
+    t.SetEnabled(false);
+    EXPECT_EQ(ticks.Within(100), 0);
     std::thread([&] { t.SetEnabled(true); }).join();
-    EXPECT_GT(TicksWithin(t, 200), 0);
+    EXPECT_TRUE(t.Enabled());
+    EXPECT_GT(ticks.Within(200), 0);
+    std::thread([&] { t.SetEnabled(false); }).join();
+    EXPECT_EQ(ticks.Within(200), 0);
+}
+
+TEST(Timer, TheSameIntervalSetAgainKeepsTheCountRunning) {
+    // A faster timer sets the slower one's interval to what it already is on
+    // every tick; the slower one still fires.
+    TTimer slow, fast;
+    slow.SetInterval(100);
+    Ticks slowTicks(slow);
+    fast.SetInterval(10);
+    fast.SetOnTimer([&](QObject*) { slow.SetInterval(100); });
+    EXPECT_GT(slowTicks.Within(1000), 0);
+    // Another interval starts the count again: it keeps the timer from firing.
+    int next = 100;
+    fast.SetOnTimer([&](QObject*) { slow.SetInterval(next = 201 - next); });
+    EXPECT_EQ(slowTicks.Within(500), 0);
 }
 
 TEST(Timer, AnOwnedTimerGoesWithItsOwner) {

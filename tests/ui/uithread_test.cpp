@@ -1,6 +1,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/uithread.h"
+#include "uitest.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,17 +15,6 @@
 using namespace platform;
 
 namespace {
-
-template <class F>
-bool ProcessUntil(F done, int timeoutMs = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 TEST(UiThread, OnTheUiThreadTheWorkRunsAtOnce) {
     EXPECT_TRUE(IsUiThread());
