@@ -366,7 +366,7 @@ void DataSet::detach() {
   if (!store_) return;
   auto& v = store_->cursors;
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
-  if (v.empty() && !store_->fileName.isEmpty() && store_->changeCount > 0) {
+  if (v.empty() && !store_->fileName.isEmpty() && store_->changeCount > 0 && store_->gen != store_->fileGen) {
     QString error;
     QString path = ResolveDataFile(store_->fileName);
     if (!WriteFileAtomic(path, dsdetail::WriteDatapacket(*store_), &error))
@@ -436,6 +436,7 @@ void DataSet::Close() {
   if (!fileName_.isEmpty() && store_->changeCount > 0) SaveToFile(fileName_);
   if (!fileName_.isEmpty() && store_->owner == this) {
     store_->fileName = fileName_;
+    store_->fileGen = store_->gen;
     store_->owner = nullptr;
   }
   detach();
@@ -460,7 +461,14 @@ void DataSet::LoadFromXml(const QByteArray& data) {
   }
   for (const IndexDef& d : defs) fresh->AddIndex(d);
 
+  // Every cursor on the rows drops its pending edit: its buffer has the old
+  // fields and its record is gone.
   if (cv_->editMode) Cancel();
+  if (store_) {
+    std::vector<QPointer<DataSet>> all(store_->cursors.begin(), store_->cursors.end());
+    for (auto& other : all)
+      if (other && other->cv_->editMode) other->Cancel();
+  }
   if (store_) {
     Store& s = *store_;
     s.fields = std::move(fresh->fields);

@@ -68,6 +68,7 @@ struct Store {
   // The file of an owner that closed while other cursors were still on the
   // table: the last cursor to leave writes the changes made after that.
   QString fileName;
+  quint64 fileGen = 0;  // gen when that owner wrote or left the file
 
   void SetFields(const std::vector<FieldDef>& defs);
   int FieldIndex(const QString& name) const;  // -1 when missing

@@ -19,12 +19,6 @@ QByteArray ReadAll(const QString& path) {
   return f.readAll();
 }
 
-void WriteAll(const QString& path, const QByteArray& data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(data);
-}
-
 // One table with every field type, one row of values and one of nulls.
 void FillAllTypes(DataSet& t) {
   t.FieldDefs().Add("Text", ftString, 30);
@@ -315,6 +309,66 @@ TEST(Datapacket, ReloadingIsSeenByEveryClone) {
   EXPECT_EQ(view.FieldCount(), 2);
   EXPECT_EQ(view.FieldByName("Nr").AsString(), "1");
   EXPECT_EQ(view.Fields(0).FieldName(), "DTime");
+}
+
+TEST(Datapacket, ReloadingDropsThePendingEditsOfEveryView) {
+  DataSet other;
+  other.FieldDefs().Add("A", ftString, 10);
+  other.FieldDefs().Add("B", ftString, 10);
+  other.FieldDefs().Add("C", ftString, 10);
+  other.CreateDataSet();
+  other.Append();
+  other.FieldByName("A").SetAsString("x");
+  other.Post();
+
+  DataSet t;
+  t.FieldDefs().Add("A", ftString, 10);
+  t.CreateDataSet();
+  DataSet adding, editing;
+  adding.CloneCursor(t, true);
+  editing.CloneCursor(t, true);
+  editing.Append();
+  editing.FieldByName("A").SetAsString("old");
+  editing.Post();
+  editing.Edit();
+  adding.Append();
+  adding.FieldByName("A").SetAsString("y");
+  t.LoadFromXml(other.SaveToXml());
+  EXPECT_EQ(adding.State(), dsBrowse);
+  EXPECT_EQ(editing.State(), dsBrowse);
+  EXPECT_THROW(adding.FieldByName("C").SetAsString("z"), DataSetError);
+  adding.Append();
+  adding.FieldByName("C").SetAsString("z");
+  adding.Post();
+  EXPECT_EQ(Column(t, "A"), QStringList({"x", ""}));
+  EXPECT_EQ(Column(t, "C"), QStringList({"", "z"}));
+}
+
+// An old view that leaves after its owner has closed and opened the file
+// again writes only what it changed itself since.
+TEST(Datapacket, AViewLeavingLateDoesNotWriteBackOlderRows) {
+  QTemporaryDir dir;
+  QString path = dir.filePath("t.xml");
+  auto view = std::make_unique<DataSet>();
+  DataSet owner;
+  owner.FieldDefs().Add("Nr", ftString, 10);
+  owner.CreateDataSet();
+  owner.SetFileName(path);
+  owner.Append();
+  owner.FieldByName("Nr").SetAsString("1");
+  owner.Post();
+  view->CloneCursor(owner, true);
+  owner.Close();  // written with row 1
+  owner.Open();
+  owner.Append();
+  owner.FieldByName("Nr").SetAsString("2");
+  owner.Post();
+  owner.MergeChangeLog();
+  owner.SaveToFile();
+  view.reset();
+  DataSet back;
+  back.LoadFromFile(path);
+  EXPECT_EQ(Column(back, "Nr"), QStringList({"1", "2"}));
 }
 
 TEST(Datapacket, ChangesThroughACloneThatOutlivesItsOwnerAreWritten) {
