@@ -70,6 +70,14 @@ bool ParseDateTime(QStringView s, QDateTime* dt) {
   return true;
 }
 
+// A stored date is written with four digits of year.
+void CheckYear(const QDate& d, const QString& fieldName) {
+  if (d.isValid() && (d.year() < 1 || d.year() > 9999))
+    throw DataSetError(QStringLiteral("The year %1 is not valid for field '%2'. The allowed years are 1 to 9999")
+                           .arg(d.year())
+                           .arg(fieldName));
+}
+
 qint64 DateTimeToCell(const QDateTime& dt) {
   return dt.date().toJulianDay() * MsPerDay + dt.time().msecsSinceStartOfDay();
 }
@@ -271,14 +279,19 @@ Value VariantToValue(FieldType type, int size, const QString& fieldName, const Q
     case QMetaType::Float:
       return FloatToValue(type, size, fieldName, v.toDouble());
     case QMetaType::QDate:
+      if (!v.toDate().isValid() && (type == ftDate || type == ftDateTime)) return Value{};
+      CheckYear(v.toDate(), fieldName);
       if (type == ftDate) return qint64(v.toDate().toJulianDay());
       if (type == ftDateTime) return DateTimeToCell(QDateTime(v.toDate(), QTime(0, 0)));
       break;
     case QMetaType::QTime:
+      if (type == ftTime && !v.toTime().isValid()) return Value{};
       if (type == ftTime) return qint64(v.toTime().msecsSinceStartOfDay());
       break;
     case QMetaType::QDateTime: {
       QDateTime dt = v.toDateTime();
+      if (!dt.isValid() && (type == ftDate || type == ftTime || type == ftDateTime)) return Value{};
+      if (type == ftDate || type == ftDateTime) CheckYear(dt.date(), fieldName);
       if (type == ftDateTime) return DateTimeToCell(dt);
       if (type == ftDate) return qint64(dt.date().toJulianDay());
       if (type == ftTime) return qint64(dt.time().msecsSinceStartOfDay());

@@ -98,6 +98,26 @@ TEST(DataSetFields, BadTextAndRangeAreRefused) {
   EXPECT_EQ(t.FieldByName("F").AsInteger(), 3);
 }
 
+// A file holds four digits of year; a date it cannot hold would make the
+// whole table unreadable.
+TEST(DataSetFields, DatesOutsideTheYearsOfAFileAreRefused) {
+  DataSet t;
+  t.FieldDefs().Add("D", ftDate);
+  t.FieldDefs().Add("S", ftDateTime);
+  t.CreateDataSet();
+  t.Append();
+  EXPECT_THROW(t.FieldByName("D").SetAsDate(QDate(12000, 1, 1)), DataSetError);
+  EXPECT_THROW(t.FieldByName("S").SetAsDateTime(QDateTime(QDate(-5, 1, 1), QTime(1, 2))), DataSetError);
+  EXPECT_THROW(t.FieldByName("D").SetValue(QDate(10000, 1, 1)), DataSetError);
+  t.FieldByName("D").SetAsDate(QDate(9999, 12, 31));
+  t.FieldByName("S").SetValue(QDate());  // no date: empty
+  t.Post();
+  EXPECT_TRUE(t.FieldByName("S").IsNull());
+  DataSet back;
+  back.LoadFromXml(t.SaveToXml());
+  EXPECT_EQ(back.FieldByName("D").AsDate(), QDate(9999, 12, 31));
+}
+
 TEST(DataSetFields, AssignmentNeedsEditState) {
   DataSet t;
   dstest::DefineOrderLines(t);
