@@ -142,9 +142,13 @@ void MakeDispatcher() {
 
 namespace {
 
+// Queues posted work, or a message while its receiver's handle lives.
 bool Queue(QEvent* e) {
     std::shared_lock g(TableLock());
-    if (!g_dispatcher) {
+    bool refused = !g_dispatcher;
+    if (!refused && e->type() == MessageEventType)
+        refused = Handles().count(static_cast<MessageEvent*>(e)->handle) == 0;
+    if (refused) {
         g.unlock();
         delete e;
         return false;
@@ -216,16 +220,7 @@ bool PostMessage(WindowHandle h, unsigned msg, std::intptr_t wParam, std::intptr
     m.WParam = wParam;
     m.LParam = lParam;
     m.Payload = std::move(payload);
-    auto* e = new MessageEvent(h, std::move(m));
-    std::shared_lock g(TableLock());
-    if (!g_dispatcher || Handles().count(h) == 0) {
-        g.unlock();
-        delete e;
-        return false;
-    }
-    g_posts.fetch_add(1, std::memory_order_release);
-    QCoreApplication::postEvent(g_dispatcher, e);
-    return true;
+    return Queue(new MessageEvent(h, std::move(m)));
 }
 
 bool IsUiThread() {
