@@ -249,7 +249,9 @@ TEST_F(DataSetHelpers, LocateFieldValueConditions) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LocateFieldValue(ds, c.cond), c.found) << c.cond.toStdString();
-    if (c.found) EXPECT_EQ(ds.FieldByName("Name").AsString(), c.name) << c.cond.toStdString();
+    if (c.found) {
+      EXPECT_EQ(ds.FieldByName("Name").AsString(), c.name) << c.cond.toStdString();
+    }
   }
   EXPECT_THROW(LocateFieldValue(ds, "Nosuch='1'"), DataSetError);
 }
@@ -456,7 +458,7 @@ TEST_F(DataSetHelpers, ConditionsReadFromOutsideSelectWhatTheFilterWould) {
 TEST_F(DataSetHelpers, DeleteFilteredRefusesAnEmptyFilter) {
   DataSet ds;
   MakeOrders(ds, {"1|a|1", "2|b|2"});
-  for (const QString f : {QString(), QString("  ")}) {
+  for (const QString& f : {QString(), QString("  ")}) {
     EXPECT_THROW(DeleteFiltered(ds, f), DataSetError);
     EXPECT_THROW(DeleteFilteredAndSave(ds, f), DataSetError);
     EXPECT_THROW(DeleteFilteredInClone(ds, f), DataSetError);
