@@ -88,6 +88,19 @@ TEST(Timer, TheSameIntervalSetAgainKeepsTheCountRunning) {
     EXPECT_EQ(slowTicks.Within(500), 0);
 }
 
+TEST(Timer, AHandlerMayFreeItsTimer) {
+    QPointer<TTimer> t = new TTimer;
+    int calls = 0;
+    t->SetInterval(5);
+    t->SetOnTimer([&](QObject* sender) {
+        ++calls;
+        Free(sender);
+    });
+    ASSERT_TRUE(ProcessUntil([&] { return t.isNull(); }));
+    ProcessFor(50);
+    EXPECT_EQ(calls, 1);
+}
+
 TEST(Timer, AnOwnedTimerGoesWithItsOwner) {
     auto* owner = new QObject;
     QPointer<TTimer> t = new TTimer(owner);
