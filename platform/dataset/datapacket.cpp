@@ -23,6 +23,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::dsdetail {
@@ -30,6 +31,8 @@ namespace platform::dsdetail {
 namespace {
 
 constexpr qint64 MsPerDay = 86400000;
+// Far more than any table has; the field lists are searched by name.
+constexpr int MaxFields = 1024;
 
 struct TypeName {
   FieldType type;
@@ -355,6 +358,11 @@ void ReadDatapacket(const QByteArray& data, Store& into) {
   std::vector<uint32_t> originals;
   std::vector<char> present;
 
+  // A row as short as "<ROW/>" stands for a cell of every field; the cells a
+  // file may ask for are bounded by its size, so that a hostile file cannot
+  // exhaust the memory.
+  const size_t maxCells = std::max<size_t>(size_t(1) << 22, size_t(data.size()) * 8);
+
   auto parseRows = [&]() {
     into.SetFields(defs);
     present.assign(size_t(into.nf), 0);
@@ -362,6 +370,8 @@ void ReadDatapacket(const QByteArray& data, Store& into) {
     while (r.readNextStartElement()) {
       if (r.name() != u"ROW") Fail(r, QStringLiteral("unexpected element <%1> in ROWDATA").arg(r.name()));
       ++rowNo;
+      if (size_t(rowNo) * size_t(into.nf) > maxCells)
+        Fail(r, QStringLiteral("%1 rows of %2 fields are more than a file of this size holds").arg(rowNo).arg(into.nf));
       uint32_t slot = into.AllocSlot();
       std::fill(present.begin(), present.end(), 0);
       int state = 0;
@@ -378,14 +388,8 @@ void ReadDatapacket(const QByteArray& data, Store& into) {
           if (!ok || state < 0) Fail(r, QStringLiteral("row %1 has the row state '%2'").arg(rowNo).arg(a.value()));
           continue;
         } else {
-          // Fields left out (nulls) make the next attribute skip ahead.
-          for (int k = 0; k < into.nf; ++k) {
-            int cand = (guess + k) % into.nf;
-            if (name == attr[size_t(cand)]) {
-              col = cand;
-              break;
-            }
-          }
+          // Fields left out (nulls) or written in another order.
+          col = attrIndex.value(name.toString(), -1);
         }
         if (col < 0) continue;  // a column this table does not have
         guess = col + 1;
@@ -472,6 +476,7 @@ void ReadDatapacket(const QByteArray& data, Store& into) {
               r.skipCurrentElement();
               continue;
             }
+            if (defs.size() >= size_t(MaxFields)) Fail(r, QStringLiteral("more than %1 fields").arg(MaxFields));
             const auto a = r.attributes();
             QString an = a.value(QLatin1String("attrname")).toString();
             QString fn = a.hasAttribute(QLatin1String("fieldname")) ? a.value(QLatin1String("fieldname")).toString() : an;

@@ -236,6 +236,25 @@ INSTANTIATE_TEST_SUITE_P(
         BadPacket{"rows first", "<DATAPACKET><ROWDATA/></DATAPACKET>"},
         BadPacket{"no fields", "<DATAPACKET><METADATA><FIELDS/></METADATA><ROWDATA/></DATAPACKET>"}));
 
+// Hostile sizes: many fields, or short rows that each stand for a cell of
+// every field, are refused before they take the memory.
+QByteArray ManyFields(int fields, int rows) {
+  QByteArray xml = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+  for (int i = 0; i < fields; ++i) xml += "<FIELD attrname=\"f" + QByteArray::number(i) + "\" fieldtype=\"i4\"/>";
+  xml += "</FIELDS></METADATA><ROWDATA>";
+  for (int i = 0; i < rows; ++i) xml += "<ROW/>";
+  return xml + "</ROWDATA></DATAPACKET>";
+}
+
+TEST(Datapacket, RefusesSizesNoTableHas) {
+  DataSet t;
+  EXPECT_THROW(t.LoadFromXml(ManyFields(1025, 0)), DataSetError);
+  EXPECT_THROW(t.LoadFromXml(ManyFields(1000, 8000)), DataSetError);
+  t.LoadFromXml(ManyFields(1024, 1000));
+  EXPECT_EQ(t.FieldCount(), 1024);
+  EXPECT_EQ(t.RecordCount(), 1000);
+}
+
 TEST(Datapacket, ReadsWindows1252WithoutDeclaration) {
   QByteArray xml =
       "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
