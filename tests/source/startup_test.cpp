@@ -1,10 +1,13 @@
 #include "platform/ui/component.h"
 #include "platform/ui/form.h"
+#include "platform/ui/singleinstance.h"
 #include "source/V3700Tausta.h"
 #include "source/vmainprogram.h"
 #include "source/vstartup.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -67,6 +70,37 @@ TEST(StartUp, TheBackgroundFormIsTheMainWindowAndClosingItEndsTheLoop) {
     EXPECT_TRUE(shown);
     ShutDown();
     EXPECT_EQ(FormV3700Tausta, nullptr);
+}
+
+TEST(StartUp, TheMainProgramRunsUntilTheBackgroundFormClosesThenShutsDown) {
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    platform::SingleInstance instance("startup-test");
+    ASSERT_EQ(instance.Start(), platform::SingleInstance::Result::First) << instance.ErrorText().toStdString();
+    std::vector<std::string> released;
+    AddFirstPhaseRelease("I/O driver", [&] { released.push_back("I/O driver"); });
+
+    QString title;
+    bool shown = false, secondStart = false;
+    QTimer::singleShot(0, [&] {
+        title = platform::ApplicationTitle();
+        shown = FormV3700Tausta && FormV3700Tausta->isVisible();
+        // A later start while the program runs finds it.
+        platform::SingleInstance second("startup-test");
+        secondStart = second.Start() == platform::SingleInstance::Result::Second && second.Activated();
+        if (FormV3700Tausta) FormV3700Tausta->close();
+    });
+    EXPECT_EQ(RunMainProgram(instance), 0);
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    EXPECT_EQ(title, "Vilo 3700");
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(secondStart);
+    // After the loop: the forms are gone, then what the first phase made.
+    EXPECT_EQ(FormV3700Tausta, nullptr);
+    EXPECT_EQ(platform::ComponentCount(QCoreApplication::instance()), 0);
+    EXPECT_EQ(released, std::vector<std::string>{"I/O driver"});
 }
 
 TEST(StartUp, ShutDownFreesTheFormsNewestFirstThenTheFirstPhaseNewestFirst) {
