@@ -1450,42 +1450,52 @@ void DataSet::EmptyDataSet() {
 // ---------------------------------------------------------------- search
 
 namespace {
+
+// The values sought by Locate and Lookup, converted to the types of their fields.
 struct KeyMatch {
   std::vector<int> cols;
   std::vector<Value> vals;
+
+  KeyMatch(const Store& s, const char* operation, const QString& keyFields, const QVariantList& values) {
+    QStringList names = dsdetail::SplitFieldList(keyFields);
+    if (names.isEmpty() || names.size() != values.size())
+      throw DataSetError(QStringLiteral("%1 needs one value for each of the fields '%2'")
+                             .arg(QLatin1String(operation), keyFields));
+    for (int i = 0; i < names.size(); ++i) {
+      int col = s.FieldIndex(names[i]);
+      if (col < 0) throw DataSetError(QStringLiteral("Field '%1' not found").arg(names[i]));
+      const FieldDef& d = s.fields[size_t(col)];
+      cols.push_back(col);
+      vals.push_back(dsdetail::VariantToValue(d.DataType, 0, d.Name, values[i]));
+    }
+  }
+
+  bool Matches(const Value* r, unsigned options) const {
+    bool ci = options & loCaseInsensitive;
+    bool partial = options & loPartialKey;
+    for (size_t k = 0; k < cols.size(); ++k) {
+      const Value& a = r[cols[k]];
+      const Value& b = vals[k];
+      bool ok;
+      if (partial && std::holds_alternative<QString>(a) && std::holds_alternative<QString>(b))
+        ok = std::get<QString>(a).startsWith(std::get<QString>(b), ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+      else
+        ok = dsdetail::CompareValues(a, b, ci) == 0;
+      if (!ok) return false;
+    }
+    return true;
+  }
 };
+
 }  // namespace
 
 bool DataSet::Locate(const QString& keyFields, const QVariantList& values, unsigned options) {
   checkBrowseMode();
   sync();
-  QStringList names = dsdetail::SplitFieldList(keyFields);
-  if (names.isEmpty() || names.size() != values.size())
-    throw DataSetError(QStringLiteral("Locate needs one value for each of the fields '%1'").arg(keyFields));
-  std::vector<int> cols;
-  std::vector<Value> vals;
-  for (int i = 0; i < names.size(); ++i) {
-    int col = store_->FieldIndex(names[i]);
-    if (col < 0) throw DataSetError(QStringLiteral("Field '%1' not found").arg(names[i]));
-    const FieldDef& d = store_->fields[size_t(col)];
-    cols.push_back(col);
-    vals.push_back(dsdetail::VariantToValue(d.DataType, 0, d.Name, values[i]));
-  }
-  bool ci = options & loCaseInsensitive;
-  bool partial = options & loPartialKey;
+  KeyMatch key(*store_, "Locate", keyFields, values);
   const auto& v = view();
   for (size_t p = 0; p < v.size(); ++p) {
-    const Value* r = store_->Row(v[p]);
-    bool ok = true;
-    for (size_t k = 0; k < cols.size() && ok; ++k) {
-      const Value& a = r[cols[k]];
-      const Value& b = vals[k];
-      if (partial && std::holds_alternative<QString>(a) && std::holds_alternative<QString>(b))
-        ok = std::get<QString>(a).startsWith(std::get<QString>(b), ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
-      else
-        ok = dsdetail::CompareValues(a, b, ci) == 0;
-    }
-    if (ok) {
+    if (key.Matches(store_->Row(v[p]), options)) {
       scrollTo(int(p), false, false);
       return true;
     }
@@ -1500,18 +1510,7 @@ bool DataSet::Locate(const QString& keyField, const QVariant& value, unsigned op
 QVariant DataSet::Lookup(const QString& keyFields, const QVariantList& values, const QString& resultFields) const {
   checkActive();
   sync();
-  QStringList names = dsdetail::SplitFieldList(keyFields);
-  if (names.isEmpty() || names.size() != values.size())
-    throw DataSetError(QStringLiteral("Lookup needs one value for each of the fields '%1'").arg(keyFields));
-  std::vector<int> cols;
-  std::vector<Value> vals;
-  for (int i = 0; i < names.size(); ++i) {
-    int col = store_->FieldIndex(names[i]);
-    if (col < 0) throw DataSetError(QStringLiteral("Field '%1' not found").arg(names[i]));
-    const FieldDef& d = store_->fields[size_t(col)];
-    cols.push_back(col);
-    vals.push_back(dsdetail::VariantToValue(d.DataType, 0, d.Name, values[i]));
-  }
+  KeyMatch key(*store_, "Lookup", keyFields, values);
   std::vector<int> rcols;
   for (const QString& n : dsdetail::SplitFieldList(resultFields)) {
     int col = store_->FieldIndex(n);
@@ -1521,9 +1520,7 @@ QVariant DataSet::Lookup(const QString& keyFields, const QVariantList& values, c
   const auto& v = view();
   for (uint32_t slot : v) {
     const Value* r = store_->Row(slot);
-    bool ok = true;
-    for (size_t k = 0; k < cols.size() && ok; ++k) ok = dsdetail::CompareValues(r[cols[k]], vals[k], false) == 0;
-    if (!ok) continue;
+    if (!key.Matches(r, 0)) continue;
     if (rcols.size() == 1) return dsdetail::ValueToVariant(store_->fields[size_t(rcols[0])].DataType, r[rcols[0]]);
     QVariantList out;
     for (int col : rcols) out << dsdetail::ValueToVariant(store_->fields[size_t(col)].DataType, r[col]);
@@ -1533,6 +1530,17 @@ QVariant DataSet::Lookup(const QString& keyFields, const QVariantList& values, c
 }
 
 // ---------------------------------------------------------------- filters
+
+// A filter, index or master link of this view changed: the view is built
+// again, and the current record may be another one.
+void DataSet::viewSettingsChanged() {
+  cv_->gen = 0;
+  if (Active()) {
+    sync();
+    notify(deDataSetChange);
+    notifyDetails();
+  }
+}
 
 void DataSet::SetFilter(const QString& text) {
   FilterExpression e;
@@ -1561,12 +1569,7 @@ void DataSet::SetFilter(const QString& text) {
   } else {
     c.filterBound = false;
   }
-  c.gen = 0;
-  if (Active()) {
-    sync();
-    notify(deDataSetChange);
-    notifyDetails();
-  }
+  viewSettingsChanged();
 }
 
 void DataSet::SetFiltered(bool on) {
@@ -1581,22 +1584,13 @@ void DataSet::SetFiltered(bool on) {
       throw;
     }
   }
-  cv_->gen = 0;
-  if (Active()) {
-    sync();
-    notify(deDataSetChange);
-    notifyDetails();
-  }
+  viewSettingsChanged();
 }
 
 void DataSet::SetFilterOptions(unsigned options) {
   filterOptions_ = options;
   cv_->filter.SetCaseInsensitive(options & foCaseInsensitive);
-  cv_->gen = 0;
-  if (Active()) {
-    sync();
-    notify(deDataSetChange);
-  }
+  viewSettingsChanged();
 }
 
 bool DataSet::findFrom(int start, int step) {
@@ -1653,11 +1647,7 @@ void DataSet::SetIndexName(const QString& name) {
   }
   indexName_ = name;
   indexFieldNames_.clear();
-  cv_->gen = 0;
-  if (Active()) {
-    sync();
-    notify(deDataSetChange);
-  }
+  viewSettingsChanged();
 }
 
 void DataSet::SetIndexFieldNames(const QString& fields) {
@@ -1681,11 +1671,7 @@ void DataSet::SetIndexFieldNames(const QString& fields) {
   }
   indexFieldNames_ = norm;
   indexName_.clear();
-  cv_->gen = 0;
-  if (Active()) {
-    sync();
-    notify(deDataSetChange);
-  }
+  viewSettingsChanged();
 }
 
 // ---------------------------------------------------------------- master-detail
@@ -1697,31 +1683,19 @@ void DataSet::SetMasterSource(DataSet* master) {
   if (master_) master_->details_.removeAll(QPointer<DataSet>(this));
   master_ = master;
   if (master) master->details_.append(QPointer<DataSet>(this));
-  cv_->gen = 0;
-  if (Active()) {
-    sync();
-    notify(deDataSetChange);
-  }
+  viewSettingsChanged();
 }
 
 void DataSet::SetMasterFields(const QString& fields) {
   masterFields_ = fields;
   cv_->detailCols.clear();
-  cv_->gen = 0;
-  if (Active()) {
-    sync();
-    notify(deDataSetChange);
-  }
+  viewSettingsChanged();
 }
 
 void DataSet::SetDetailFields(const QString& fields) {
   detailFields_ = fields;
   cv_->detailCols.clear();
-  cv_->gen = 0;
-  if (Active()) {
-    sync();
-    notify(deDataSetChange);
-  }
+  viewSettingsChanged();
 }
 
 // ---------------------------------------------------------------- change log

@@ -455,6 +455,7 @@ private:
   void sync() const;
   void notify(DataEvent event);
   void notifyDetails();
+  void viewSettingsChanged();
   void moveTo(int pos, bool bof, bool eof);
   void scrollTo(int pos, bool bof, bool eof);
   bool acceptsRange(uint32_t slot) const;
