@@ -169,8 +169,13 @@ namespace platform {
 
 WindowHandle AllocateHandle(QObject* receiver) {
     WindowHandle h = ++g_lastHandle;
-    std::unique_lock g(TableLock());
-    Handles()[h].receiver = receiver;
+    {
+        std::unique_lock g(TableLock());
+        Handles()[h].receiver = receiver;
+    }
+    // A receiver that is freed without giving its handle back takes it along,
+    // so that posts to it answer false.
+    if (receiver) QObject::connect(receiver, &QObject::destroyed, [h] { ReleaseHandle(h); });
     return h;
 }
 

@@ -39,7 +39,8 @@ public:
     virtual void DefaultHandler(const TMessage& m) { (void)m; }
 };
 
-// Gives receiver a new handle. Called on the user-interface thread.
+// Gives receiver a new handle. Called on the user-interface thread. The handle
+// goes with the receiver at the latest.
 WindowHandle AllocateHandle(QObject* receiver);
 // The handle is gone: later posts answer false, queued messages are dropped.
 void ReleaseHandle(WindowHandle h);

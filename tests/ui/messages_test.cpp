@@ -60,6 +60,19 @@ TEST(Messages, APostToADestroyedFormAnswersFalseAndQueuedOnesAreDropped) {
     EXPECT_FALSE(PostMessage(0, WM_USER + 1));
 }
 
+TEST(Messages, AHandleGoesWithItsReceiver) {
+    // A receiver that is not a form and never gives its handle back.
+    auto* receiver = new QObject;
+    WindowHandle h = AllocateHandle(receiver);
+    int calls = 0;
+    SetMessageHandler(h, WM_USER + 2, [&](const TMessage&) { ++calls; });
+    ASSERT_TRUE(PostMessage(h, WM_USER + 2));
+    ASSERT_TRUE(ProcessUntil([&] { return calls == 1; }));
+    delete receiver;
+    EXPECT_FALSE(IsWindowHandle(h));
+    EXPECT_FALSE(PostMessage(h, WM_USER + 2));
+}
+
 TEST(Messages, TheSameNumberReachesOnlyTheHandlerOfTheReceiver) {
     TForm* a = NewForm<TForm>(nullptr);
     TForm* b = NewForm<TForm>(nullptr);
