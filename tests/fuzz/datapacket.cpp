@@ -26,7 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (back.First(); !back.Eof(); back.Next())
     for (int i = 0; i < back.FieldCount(); ++i) backTexts << back.Fields(i).AsString();
   if (texts != backTexts || back.SaveToXml() != again) std::abort();
+  // The change log read from the file can be undone and merged.
+  back.CancelUpdates();
+  if (back.ChangeCount() != 0) std::abort();
+  (void)back.SaveToXml();
   t.MergeChangeLog();
+  if (t.ChangeCount() != 0) std::abort();
   (void)t.SaveToXml();
   return 0;
 }
