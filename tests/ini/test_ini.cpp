@@ -2,6 +2,8 @@
 #include "platform/ini/registry.h"
 #include "platform/text/atomicfile.h"
 
+#include "tests/common/testfiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,17 +17,8 @@ using namespace platform;
 
 namespace {
 
-QByteArray ReadBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
+using testfiles::ReadBytes;
+using testfiles::WriteBytes;
 
 class Ini : public ::testing::Test {
 protected:

@@ -4,45 +4,30 @@
 #include "platform/ini/registry.h"
 #include "platform/text/paths.h"
 
+#include "tests/common/testfiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace {
 
-void WriteBytes(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll();
-}
+using testfiles::ReadBytes;
+using testfiles::WriteBytes;
 
 // A program directory, a start directory (current while the store is made)
 // and the two registry files, all in one temporary directory.
 class ReadOrder : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedProgram = platform::ProgramPath();
-        savedStart = platform::StartDir();
-        savedCwd = QDir::currentPath();
-        root = tmp.path();
-        prog = root + "/prog";
-        start = root + "/start";
-        QDir().mkpath(prog);
-        QDir().mkpath(start);
-        SetProgram("vilo3700");
-        platform::SetStartDir(start);
-        QDir::setCurrent(start);
-        platform::SetRegistryFile(platform::RegistryScope::User, root + "/reg/user.ini");
-        platform::SetRegistryFile(platform::RegistryScope::Machine, root + "/reg/machine.ini");
+        inst = std::make_unique<testfiles::TempInstallation>("prog", "start");
+        root = inst->root;
+        prog = inst->prog;
+        start = inst->start;
         SetWriteErrorQuestion([this](const QString& text) {
             questions << text;
             return answerStop;
@@ -51,13 +36,9 @@ protected:
     void TearDown() override {
         DoneGlobalReadOrder();
         SetWriteErrorQuestion({});
-        platform::SetRegistryFile(platform::RegistryScope::User, {});
-        platform::SetRegistryFile(platform::RegistryScope::Machine, {});
-        QDir::setCurrent(savedCwd);
-        platform::SetProgramPath(savedProgram);
-        platform::SetStartDir(savedStart);
+        inst.reset();
     }
-    void SetProgram(const QString& exeName) { platform::SetProgramPath(prog + "/" + exeName); }
+    void SetProgram(const QString& exeName) { inst->SetProgram(exeName); }
     // Location texts of an order with the temporary root as "~" and '/' between parts.
     // One text, so that a failure prints readably.
     std::string NamesOf(TIniReadOrder& store, const QString& order) {
@@ -68,9 +49,8 @@ protected:
         return out.join(" ; ").toStdString();
     }
 
-    QTemporaryDir tmp;
+    std::unique_ptr<testfiles::TempInstallation> inst;
     QString root, prog, start;
-    QString savedProgram, savedStart, savedCwd;
     QStringList questions;
     bool answerStop = false;
 };

@@ -8,6 +8,8 @@
 #include "platform/ui/component.h"
 #include "platform/ui/form.h"
 
+#include "tests/common/testfiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -116,17 +118,8 @@ class IniSave : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedProgram = platform::ProgramPath();
-        savedStart = platform::StartDir();
-        savedCwd = QDir::currentPath();
         savedStore = GlobalReadOrder;
-        const QString root = tmp.path();
-        QDir().mkpath(root + "/prog");
-        platform::SetProgramPath(root + "/prog/vilo3700");
-        platform::SetStartDir(root + "/prog");
-        QDir::setCurrent(root + "/prog");
-        platform::SetRegistryFile(platform::RegistryScope::User, root + "/reg/user.ini");
-        platform::SetRegistryFile(platform::RegistryScope::Machine, root + "/reg/machine.ini");
+        inst = std::make_unique<testfiles::TempInstallation>("prog", "prog");
         SetWriteErrorQuestion([](const QString&) { return true; });
         store = std::make_unique<SpyStore>();
         UseProgramIniAsDefaultOrder(*store);
@@ -138,11 +131,7 @@ protected:
         GlobalReadOrder = savedStore;
         store.reset();
         SetWriteErrorQuestion({});
-        platform::SetRegistryFile(platform::RegistryScope::User, {});
-        platform::SetRegistryFile(platform::RegistryScope::Machine, {});
-        QDir::setCurrent(savedCwd);
-        platform::SetProgramPath(savedProgram);
-        platform::SetStartDir(savedStart);
+        inst.reset();
     }
     QString Stored(const QString& section, const QString& key, const QString& order = {})
     {
@@ -158,8 +147,7 @@ protected:
         return root;
     }
 
-    QTemporaryDir tmp;
-    QString savedProgram, savedStart, savedCwd;
+    std::unique_ptr<testfiles::TempInstallation> inst;
     TIniReadOrder* savedStore = nullptr;
     std::unique_ptr<SpyStore> store;
     std::vector<std::unique_ptr<QObject>> roots;
