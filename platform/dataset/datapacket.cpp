@@ -248,6 +248,46 @@ bool XmlToValue(const FieldDef& f, QStringView text, Value* out) {
   }
 }
 
+// The most attributes that one tag of the text holds, counted by their '='
+// outside quotes; comments and CDATA sections are passed over. The XML
+// reader compares every attribute of a tag with the others before it hands
+// the tag on, so a tag of very many attributes would take it minutes.
+qsizetype MostAttributesInATag(const QByteArray& data) {
+  const char* p = data.constData();
+  const char* end = p + data.size();
+  qsizetype most = 0;
+  auto skipPast = [&](const char* from, const char* marker) {
+    const char* hit = std::search(from, end, marker, marker + qstrlen(marker));
+    return hit == end ? end : hit + qstrlen(marker);
+  };
+  while ((p = std::find(p, end, '<')) != end) {
+    if (end - p >= 4 && std::equal(p, p + 4, "<!--")) {
+      p = skipPast(p + 4, "-->");
+      continue;
+    }
+    if (end - p >= 9 && std::equal(p, p + 9, "<![CDATA[")) {
+      p = skipPast(p + 9, "]]>");
+      continue;
+    }
+    qsizetype count = 0;
+    char quote = 0;
+    for (++p; p != end; ++p) {
+      char c = *p;
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '=') {
+        ++count;
+      } else if (c == '>' || c == '<') {
+        break;
+      }
+    }
+    most = std::max(most, count);
+  }
+  return most;
+}
+
 [[noreturn]] void Fail(const QXmlStreamReader& r, const QString& what) {
   throw DataSetError(QStringLiteral("Datapacket line %1: %2").arg(r.lineNumber()).arg(what));
 }
@@ -333,6 +373,9 @@ QByteArray WriteDatapacket(const Store& s) {
 }
 
 void ReadDatapacket(const QByteArray& data, Store& into) {
+  // A row holds an attribute per field and its row state.
+  if (MostAttributesInATag(data) > MaxFields + 8)
+    throw DataSetError(QStringLiteral("The datapacket has a tag of more than %1 attributes").arg(MaxFields + 8));
   // Files written by other programs may be in Windows-1252 without saying so.
   QXmlStreamReader r;
   QByteArray decoded;

@@ -238,11 +238,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Hostile sizes: many fields, or short rows that each stand for a cell of
 // every field, are refused before they take the memory.
-QByteArray ManyFields(int fields, int rows) {
+QByteArray ManyFields(int fields, int rows, int rowAttributes = 0) {
   QByteArray xml = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
   for (int i = 0; i < fields; ++i) xml += "<FIELD attrname=\"f" + QByteArray::number(i) + "\" fieldtype=\"i4\"/>";
   xml += "</FIELDS></METADATA><ROWDATA>";
-  for (int i = 0; i < rows; ++i) xml += "<ROW/>";
+  QByteArray row = "<ROW RowState=\"4\"";
+  for (int i = 0; i < rowAttributes; ++i) row += " f" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
+  row += "/>";
+  for (int i = 0; i < rows; ++i) xml += row;
   return xml + "</ROWDATA></DATAPACKET>";
 }
 
@@ -250,9 +253,13 @@ TEST(Datapacket, RefusesSizesNoTableHas) {
   DataSet t;
   EXPECT_THROW(t.LoadFromXml(ManyFields(1025, 0)), DataSetError);
   EXPECT_THROW(t.LoadFromXml(ManyFields(1000, 8000)), DataSetError);
+  EXPECT_THROW(t.LoadFromXml(ManyFields(1, 1, 5000)), DataSetError);  // a tag the XML reader takes long over
   t.LoadFromXml(ManyFields(1024, 1000));
   EXPECT_EQ(t.FieldCount(), 1024);
   EXPECT_EQ(t.RecordCount(), 1000);
+  t.LoadFromXml(ManyFields(1024, 2, 1024));
+  EXPECT_EQ(t.RecordCount(), 2);
+  EXPECT_EQ(t.FieldByName("f1023").AsString(), "1023");
 }
 
 TEST(Datapacket, ReadsWindows1252WithoutDeclaration) {
