@@ -8,11 +8,22 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
+passed=0
+failed=0
 run_suite() { # dir cmake-args... ; ctest-args come from CTEST_ARGS
   local dir=$1; shift
   cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 ${CTEST_ARGS:-})
+  local status=0
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 ${CTEST_ARGS:-}) | tee "$dir/ctest.log" || status=$?
+  # "N% tests passed, F tests failed out of T"
+  local line total bad
+  line=$(grep -E 'tests failed out of [0-9]+' "$dir/ctest.log" | tail -1)
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+  bad=$(sed -E 's/.*, ([0-9]+) tests failed.*/\1/' <<<"$line")
+  passed=$((passed + ${total:-0} - ${bad:-0}))
+  failed=$((failed + ${bad:-0}))
+  return $status
 }
 
 run_suite "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -39,3 +50,5 @@ if [ "${CI:-}" = "true" ] || [ "${VILO_FULL:-}" = "1" ]; then
     echo "fuzz: all targets ran clean"
   fi
 fi
+
+echo "all suites: $passed passed, $failed failed"
