@@ -3,6 +3,7 @@
 // file. Counters: ms per operation, parse_ms for the bare reading, and
 // x_parse = ms / parse_ms.
 #include "platform/dataset/dataset.h"
+#include "tests/dataset/orderlines.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -28,24 +29,13 @@ QTemporaryDir& Dir() {
 
 QString FileFor(int rows) { return Dir().filePath(QStringLiteral("orderln%1.xml").arg(rows)); }
 
-void DefineLines(DataSet& t) {
-  t.FieldDefs().Add("DTime", ftString, 18);
-  t.FieldDefs().Add("OrderNr", ftString, 20);
-  t.FieldDefs().Add("Nr", ftSmallint);
-  t.FieldDefs().Add("Len", ftFloat);
-  t.FieldDefs().Add("Qty", ftFloat);
-  t.FieldDefs().Add("Done", ftFloat);
-  t.FieldDefs().Add("UserNic", ftString, 10);
-  t.IndexDefs().Add("main", "OrderNr;Nr", ixPrimary | ixUnique);
-}
-
 // Ten lines per order.
 const QString& MakeFile(int rows) {
   static std::map<int, QString> made;
   auto it = made.find(rows);
   if (it != made.end()) return it->second;
   DataSet t;
-  DefineLines(t);
+  dstest::DefineOrderLines(t);
   t.CreateDataSet();
   for (int i = 0; i < rows; ++i) {
     t.Append();
@@ -109,7 +99,7 @@ void BM_Load(benchmark::State& state) {
   for (auto _ : state) {
     auto t0 = Clock::now();
     DataSet t;
-    DefineLines(t);
+    dstest::DefineOrderLines(t);
     t.LoadFromFile(name);
     benchmark::DoNotOptimize(t.RecordCount());
     total += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -120,7 +110,7 @@ void BM_Load(benchmark::State& state) {
 void BM_Filter(benchmark::State& state) {
   int rows = int(state.range(0));
   DataSet t;
-  DefineLines(t);
+  dstest::DefineOrderLines(t);
   t.LoadFromFile(MakeFile(rows));
   t.SetIndexName("main");
   double total = 0;
@@ -141,7 +131,7 @@ void BM_Filter(benchmark::State& state) {
 void BM_Save(benchmark::State& state) {
   int rows = int(state.range(0));
   DataSet t;
-  DefineLines(t);
+  dstest::DefineOrderLines(t);
   t.LoadFromFile(MakeFile(rows));
   QString out = Dir().filePath(QStringLiteral("saved%1.xml").arg(rows));
   double total = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/dataset/dataset.h"
+#include "tests/dataset/orderlines.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -9,19 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace dstest {
-
-// Order lines as the line keeps them.
-inline void DefineOrderLines(platform::DataSet& t, bool uniqueIndex = true) {
-  using namespace platform;
-  t.FieldDefs().Add("DTime", ftString, 18);
-  t.FieldDefs().Add("OrderNr", ftString, 20);
-  t.FieldDefs().Add("Nr", ftSmallint);
-  t.FieldDefs().Add("Len", ftFloat);
-  t.FieldDefs().Add("Qty", ftFloat);
-  t.FieldDefs().Add("Done", ftFloat);
-  t.FieldDefs().Add("UserNic", ftString, 10);
-  if (uniqueIndex) t.IndexDefs().Add("main", "OrderNr;Nr", platform::ixPrimary | platform::ixUnique);
-}
 
 inline void AddLine(platform::DataSet& t, const QString& order, int nr, double len, double qty) {
   t.Append();
