@@ -62,10 +62,14 @@ bool FillAddress(const QByteArray& path, sockaddr_un& addr) {
 }  // namespace
 
 QString UserRuntimeDirectory(QString* error) {
+    // The session's runtime directory; without one in the environment (a
+    // start from cron or su) the user's standard one, so that such a start
+    // still finds a copy running in the session.
     QByteArray dir;
-    QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && xdg.startsWith('/') && IsPrivateDirectory(xdg, nullptr)) {
-        dir = xdg + "/vilo3700";
+    QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty()) runtime = "/run/user/" + QByteArray::number(qulonglong(getuid()));
+    if (runtime.startsWith('/') && IsPrivateDirectory(runtime, nullptr)) {
+        dir = runtime + "/vilo3700";
     } else {
         dir = "/tmp/vilo3700-" + QByteArray::number(qulonglong(getuid()));
     }

@@ -17,7 +17,8 @@
 namespace platform {
 
 // The per-user directory (mode 0700, owned by the user, not a link), made
-// when missing: $XDG_RUNTIME_DIR/vilo3700 when that directory is usable, else
+// when missing: <runtime>/vilo3700, where <runtime> is $XDG_RUNTIME_DIR or,
+// when that is unset, /run/user/<uid>, if that directory is usable; else
 // /tmp/vilo3700-<uid>. Empty, with a reason in error, when it cannot be made
 // or is not safe (another owner, wider access, a link).
 QString UserRuntimeDirectory(QString* error = nullptr);

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,27 @@ TEST(SingleInstance, TheRuntimeDirectoryIsPrivate) {
     EXPECT_EQ(ModeOf(dir), 0700u);
     // Made once, found again.
     EXPECT_EQ(UserRuntimeDirectory(), dir);
+}
+
+// A start without XDG_RUNTIME_DIR (from cron or su) must find the copy that
+// runs in the user's session, so it looks in the user's standard directory.
+TEST(SingleInstance, WithoutTheSessionVariableTheUsersStandardDirectoryIsUsed) {
+    if (geteuid() != 0) GTEST_SKIP() << "making /run/user/<uid> needs root";
+    const QString standard = QStringLiteral("/run/user/%1").arg(getuid());
+    const bool made = !QFileInfo::exists(standard);
+    if (made) {
+        ASSERT_EQ(mkdir(standard.toLocal8Bit().constData(), 0700), 0);
+    }
+    if (ModeOf(standard) != 0700u) GTEST_SKIP() << "the standard directory is not private here";
+    const bool hadOurs = QFileInfo::exists(standard + "/vilo3700");
+    {
+        const QByteArray old = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        EXPECT_EQ(UserRuntimeDirectory(), standard + "/vilo3700");
+        qputenv("XDG_RUNTIME_DIR", old);
+    }
+    if (!hadOurs) rmdir((standard + "/vilo3700").toLocal8Bit().constData());
+    if (made) rmdir(standard.toLocal8Bit().constData());
 }
 
 TEST(SingleInstance, AnUnsafeRuntimeDirectoryIsRefused) {
