@@ -2,6 +2,7 @@
 #include "dstest.h"
 
 #include "platform/text/atomicfile.h"
+#include "tests/common/testfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,12 +13,6 @@ using dstest::AddLine;
 using dstest::Column;
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return f.readAll();
-}
 
 // One table with every field type, one row of values and one of nulls.
 void FillAllTypes(DataSet& t) {
@@ -85,7 +80,7 @@ TEST(Datapacket, EveryFieldTypeSurvivesAFile) {
   EXPECT_EQ(back.FieldByName("Real").AsFloat(), 0.1 + 0.2);  // exactly
   EXPECT_EQ(back.ChangeCount(), 0);
   // Written again, the file is the same.
-  EXPECT_EQ(back.SaveToXml(), ReadAll(path));
+  EXPECT_EQ(back.SaveToXml(), testfiles::ReadBytes(path));
 }
 
 TEST(Datapacket, FileHasTheDatapacketStructure) {
@@ -98,7 +93,7 @@ TEST(Datapacket, FileHasTheDatapacketStructure) {
   t.MergeChangeLog();
   t.SaveToFile(path);
 
-  QXmlStreamReader r(ReadAll(path));
+  QXmlStreamReader r(testfiles::ReadBytes(path));
   QStringList path_;
   QStringList fields;
   int rows = 0;
@@ -280,14 +275,14 @@ TEST(Datapacket, InterruptedSaveLeavesTheOldFileLoadable) {
   t.CreateDataSet();
   AddLine(t, "000001", 1, 2500, 4);
   t.SaveToFile(path);
-  QByteArray before = ReadAll(path);
+  QByteArray before = testfiles::ReadBytes(path);
 
   AddLine(t, "000001", 2, 1000, 2);
   SetAtomicWriteHook([](const QString&, const QString&) { return false; });
   EXPECT_THROW(t.SaveToFile(path), DataSetError);
   SetAtomicWriteHook(nullptr);
 
-  EXPECT_EQ(ReadAll(path), before);
+  EXPECT_EQ(testfiles::ReadBytes(path), before);
   DataSet back;
   back.LoadFromFile(path);
   EXPECT_EQ(back.RecordCount(), 1);

@@ -4,6 +4,8 @@
 #include "platform/text/paths.h"
 #include "platform/text/text.h"
 
+#include "tests/common/testfiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -127,11 +129,7 @@ TEST_F(DataSetHelpers, FailedSaveKeepsTheOldFileAndTheChanges) {
   MakeOrders(ds, {"1|old|1"});
   ds.SetFileName("xml\\orders.xml");
   SaveDataSet(&ds);
-  const QByteArray before = [&] {
-    QFile f(Path("xml/orders.xml"));
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-  }();
+  const QByteArray before = testfiles::ReadBytes(Path("xml/orders.xml"));
 
   ds.First();
   ds.Edit();
@@ -140,9 +138,7 @@ TEST_F(DataSetHelpers, FailedSaveKeepsTheOldFileAndTheChanges) {
   platform::SetAtomicWriteHook([](const QString&, const QString&) { return false; });
   EXPECT_THROW(SaveDataSet(&ds), DataSetError);
   platform::SetAtomicWriteHook(nullptr);
-  QFile f(Path("xml/orders.xml"));
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), before);
+  EXPECT_EQ(testfiles::ReadBytes(Path("xml/orders.xml")), before);
   // The changes were not merged away: the next save still writes them.
   EXPECT_GT(ds.ChangeCount(), 0);
   SaveDataSet(&ds);
@@ -608,16 +604,13 @@ TEST_F(DataSetHelpers, FailedInsertColumnKeepsTheOldFileAndTable) {
   MakeOrders(ds, {"1|a|1", "2|b|2"});
   ds.SetFileName(Path("xml/rolls.xml"));
   SaveDataSet(&ds);
-  QFile f(Path("xml/rolls.xml"));
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const QByteArray before = f.readAll();
-  f.close();
+  const QByteArray before = testfiles::ReadBytes(Path("xml/rolls.xml"));
+  ASSERT_NE(before, "<missing>");
 
   platform::SetAtomicWriteHook([](const QString&, const QString&) { return false; });
   EXPECT_THROW(InsertColumn(ds, "DTime", 0, 18, platform::ftString), DataSetError);
   platform::SetAtomicWriteHook(nullptr);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), before);
+  EXPECT_EQ(testfiles::ReadBytes(Path("xml/rolls.xml")), before);
   EXPECT_EQ(ds.FieldNames(), QStringList({"OrderNr", "Name", "Qty"}));
   EXPECT_EQ(Column(ds, "Name"), QStringList({"a", "b"}));
 }

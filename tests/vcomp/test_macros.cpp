@@ -1,5 +1,7 @@
 #include "vcomp/vMacroStr.h"
 
+#include "tests/common/testfiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -219,10 +221,7 @@ TEST(MacroStrings, LoadSectionSetsEveryLine)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString name = dir.filePath(QStringLiteral("vini.ini"));
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Other]\r\nU=no\r\n[IniReadOrderVars]\r\n\"U=%PROGNAME%\r\n'%COMPANY%=Acme\r\nK = v \r\n");
-    f.close();
+    testfiles::WriteBytes(name, "[Other]\r\nU=no\r\n[IniReadOrderVars]\r\n\"U=%PROGNAME%\r\n'%COMPANY%=Acme\r\nK = v \r\n");
 
     TvMacroVarList list;
     list.SetValue(QStringLiteral("U"), QStringLiteral("uimI"));
