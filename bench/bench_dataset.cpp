@@ -23,124 +23,124 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 QTemporaryDir& Dir() {
-  static QTemporaryDir dir;
-  return dir;
+    static QTemporaryDir dir;
+    return dir;
 }
 
 QString FileFor(int rows) { return Dir().filePath(QStringLiteral("orderln%1.xml").arg(rows)); }
 
 // Ten lines per order.
 const QString& MakeFile(int rows) {
-  static std::map<int, QString> made;
-  auto it = made.find(rows);
-  if (it != made.end()) return it->second;
-  DataSet t;
-  dstest::DefineOrderLines(t);
-  t.CreateDataSet();
-  for (int i = 0; i < rows; ++i) {
-    t.Append();
-    t.FieldByName("DTime").SetAsString(QStringLiteral("20240105 1010%1.00").arg(i % 60, 2, 10, QLatin1Char('0')));
-    t.FieldByName("OrderNr").SetAsString(QStringLiteral("%1").arg(i / 10 + 1, 6, 10, QLatin1Char('0')));
-    t.FieldByName("Nr").SetAsInteger(i % 10 + 1);
-    t.FieldByName("Len").SetAsFloat(500 + (i * 37) % 5000 + 0.5);
-    t.FieldByName("Qty").SetAsFloat(1 + i % 20);
-    t.FieldByName("Done").SetAsFloat(i % 7);
-    t.FieldByName("UserNic").SetAsString(QStringLiteral("op%1").arg(i % 5));
-    t.Post();
-  }
-  t.MergeChangeLog();
-  QString name = FileFor(rows);
-  t.SaveToFile(name);
-  return made.emplace(rows, name).first->second;
+    static std::map<int, QString> made;
+    auto it = made.find(rows);
+    if (it != made.end()) return it->second;
+    DataSet t;
+    dstest::DefineOrderLines(t);
+    t.CreateDataSet();
+    for (int i = 0; i < rows; ++i) {
+        t.Append();
+        t.FieldByName("DTime").SetAsString(QStringLiteral("20240105 1010%1.00").arg(i % 60, 2, 10, QLatin1Char('0')));
+        t.FieldByName("OrderNr").SetAsString(QStringLiteral("%1").arg(i / 10 + 1, 6, 10, QLatin1Char('0')));
+        t.FieldByName("Nr").SetAsInteger(i % 10 + 1);
+        t.FieldByName("Len").SetAsFloat(500 + (i * 37) % 5000 + 0.5);
+        t.FieldByName("Qty").SetAsFloat(1 + i % 20);
+        t.FieldByName("Done").SetAsFloat(i % 7);
+        t.FieldByName("UserNic").SetAsString(QStringLiteral("op%1").arg(i % 5));
+        t.Post();
+    }
+    t.MergeChangeLog();
+    QString name = FileFor(rows);
+    t.SaveToFile(name);
+    return made.emplace(rows, name).first->second;
 }
 
 QByteArray ReadAll(const QString& name) {
-  QFile f(name);
-  f.open(QIODevice::ReadOnly);
-  return f.readAll();
+    QFile f(name);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
 }
 
 // The bare reading of the file: every token and every attribute value.
 double ParseMs(int rows) {
-  static std::map<int, double> done;
-  auto it = done.find(rows);
-  if (it != done.end()) return it->second;
-  const QString& name = MakeFile(rows);
-  double best = 1e300;
-  for (int k = 0; k < 5; ++k) {
-    auto t0 = Clock::now();
-    QByteArray data = ReadAll(name);
-    QXmlStreamReader r(data);
-    qsizetype chars = 0;
-    while (!r.atEnd()) {
-      if (r.readNext() == QXmlStreamReader::StartElement)
-        for (const auto& a : r.attributes()) chars += a.value().size();
+    static std::map<int, double> done;
+    auto it = done.find(rows);
+    if (it != done.end()) return it->second;
+    const QString& name = MakeFile(rows);
+    double best = 1e300;
+    for (int k = 0; k < 5; ++k) {
+        auto t0 = Clock::now();
+        QByteArray data = ReadAll(name);
+        QXmlStreamReader r(data);
+        qsizetype chars = 0;
+        while (!r.atEnd()) {
+            if (r.readNext() == QXmlStreamReader::StartElement)
+                for (const auto& a : r.attributes()) chars += a.value().size();
+        }
+        benchmark::DoNotOptimize(chars);
+        best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
-    benchmark::DoNotOptimize(chars);
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  done[rows] = best;
-  return best;
+    done[rows] = best;
+    return best;
 }
 
 void Report(benchmark::State& state, double totalMs, int rows) {
-  double ms = totalMs / double(state.iterations());
-  double parse = ParseMs(rows);
-  state.counters["ms"] = ms;
-  state.counters["parse_ms"] = parse;
-  state.counters["x_parse"] = ms / parse;
-  state.counters["rows"] = rows;
+    double ms = totalMs / double(state.iterations());
+    double parse = ParseMs(rows);
+    state.counters["ms"] = ms;
+    state.counters["parse_ms"] = parse;
+    state.counters["x_parse"] = ms / parse;
+    state.counters["rows"] = rows;
 }
 
 void BM_Load(benchmark::State& state) {
-  int rows = int(state.range(0));
-  const QString& name = MakeFile(rows);
-  double total = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    DataSet t;
-    dstest::DefineOrderLines(t);
-    t.LoadFromFile(name);
-    benchmark::DoNotOptimize(t.RecordCount());
-    total += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-  }
-  Report(state, total, rows);
+    int rows = int(state.range(0));
+    const QString& name = MakeFile(rows);
+    double total = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        DataSet t;
+        dstest::DefineOrderLines(t);
+        t.LoadFromFile(name);
+        benchmark::DoNotOptimize(t.RecordCount());
+        total += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    }
+    Report(state, total, rows);
 }
 
 void BM_Filter(benchmark::State& state) {
-  int rows = int(state.range(0));
-  DataSet t;
-  dstest::DefineOrderLines(t);
-  t.LoadFromFile(MakeFile(rows));
-  t.SetIndexName("main");
-  double total = 0;
-  int k = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    t.SetFiltered(false);
-    t.SetFilter(QStringLiteral("(Qty > Done and UserNic = 'op%1') or OrderNr = '000042'").arg(k++ % 5));
-    t.SetFiltered(true);
-    int n = 0;
-    for (t.First(); !t.Eof(); t.Next()) ++n;
-    benchmark::DoNotOptimize(n);
-    total += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-  }
-  Report(state, total, rows);
+    int rows = int(state.range(0));
+    DataSet t;
+    dstest::DefineOrderLines(t);
+    t.LoadFromFile(MakeFile(rows));
+    t.SetIndexName("main");
+    double total = 0;
+    int k = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        t.SetFiltered(false);
+        t.SetFilter(QStringLiteral("(Qty > Done and UserNic = 'op%1') or OrderNr = '000042'").arg(k++ % 5));
+        t.SetFiltered(true);
+        int n = 0;
+        for (t.First(); !t.Eof(); t.Next()) ++n;
+        benchmark::DoNotOptimize(n);
+        total += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    }
+    Report(state, total, rows);
 }
 
 void BM_Save(benchmark::State& state) {
-  int rows = int(state.range(0));
-  DataSet t;
-  dstest::DefineOrderLines(t);
-  t.LoadFromFile(MakeFile(rows));
-  QString out = Dir().filePath(QStringLiteral("saved%1.xml").arg(rows));
-  double total = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    t.SaveToFile(out);
-    total += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-  }
-  Report(state, total, rows);
+    int rows = int(state.range(0));
+    DataSet t;
+    dstest::DefineOrderLines(t);
+    t.LoadFromFile(MakeFile(rows));
+    QString out = Dir().filePath(QStringLiteral("saved%1.xml").arg(rows));
+    double total = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        t.SaveToFile(out);
+        total += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    }
+    Report(state, total, rows);
 }
 
 }  // namespace

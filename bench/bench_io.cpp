@@ -56,25 +56,23 @@ void BM_SetBitToWakeUp(benchmark::State& state) {
     std::thread waiter([&] {
         while (!quit.load()) {
             phase.store(1);
-            if (IoDriver.WaitBitConditionOn(kBit, platform::INFINITE, abort.get()) != IoWaitDone)
-                return;
+            if (IoDriver.WaitBitConditionOn(kBit, platform::INFINITE, abort.get()) != IoWaitDone) return;
             wokeAt.store(Clock::now().time_since_epoch().count());
             phase.store(2);
-            if (IoDriver.WaitBitConditionOff(kBit, platform::INFINITE, abort.get()) != IoWaitDone)
-                return;
+            if (IoDriver.WaitBitConditionOff(kBit, platform::INFINITE, abort.get()) != IoWaitDone) return;
         }
     });
 
     std::vector<double> micros;
     for (auto _ : state) {
-        while (phase.load() != 1 || changed->WaiterCount() < 1)
-            std::this_thread::yield();
+        while (phase.load() != 1 || changed->WaiterCount() < 1) std::this_thread::yield();
         std::this_thread::sleep_for(std::chrono::microseconds(200));  // let it fall asleep
         auto t0 = Clock::now();
         IoDriver.SetBit(kBit, IoTrue);
         while (phase.load() != 2)
             ;
-        double us = std::chrono::duration<double, std::micro>(Clock::duration(wokeAt.load()) - t0.time_since_epoch()).count();
+        double us =
+            std::chrono::duration<double, std::micro>(Clock::duration(wokeAt.load()) - t0.time_since_epoch()).count();
         micros.push_back(us);
         state.SetIterationTime(us * 1e-6);
         IoDriver.SetBit(kBit, IoFalse);

@@ -81,16 +81,14 @@ void SimSetBitInverted(int32_t i, TIoBool inv) {
 TIoBool SimGetBitInverted(int32_t i) { return ToIoBool(Sim().inverted[BitSlot(i)].load(kRelaxed)); }
 
 void SimSetGate(int32_t gate, uint8_t b) {
-    for (int k = 0; k < 8; ++k)
-        WriteBit(BitSlot(int64_t{gate} * 8 + k), (b >> k) & 1);
+    for (int k = 0; k < 8; ++k) WriteBit(BitSlot(int64_t{gate} * 8 + k), (b >> k) & 1);
     Sim().bitChanged->Pulse();
 }
 
 uint8_t SimGetGate(int32_t gate) {
     uint8_t b = 0;
     for (int k = 0; k < 8; ++k)
-        if (BitSeen(BitSlot(int64_t{gate} * 8 + k)))
-            b |= static_cast<uint8_t>(1u << k);
+        if (BitSeen(BitSlot(int64_t{gate} * 8 + k))) b |= static_cast<uint8_t>(1u << k);
     return b;
 }
 
@@ -112,15 +110,11 @@ int32_t SimWait(int32_t index, bool on, uint32_t timeoutMs, Event* abortEvent) {
     std::array<uint64_t, 3> seen{s.stopWait->Generation(), abortEvent ? abortEvent->Generation() : 0, 0};
     for (;;) {
         seen[2] = s.bitChanged->Generation();
-        if (BitSeen(slot) == on)
-            return IoWaitDone;
+        if (BitSeen(slot) == on) return IoWaitDone;
         platform::WaitResult r = platform::WaitForAny(events, timeoutMs, seen);
-        if (!r.signalled())
-            return IoWaitTimedOut;
-        if (r.index == 0)
-            return IoWaitStopped;
-        if (r.index == 1)
-            return IoWaitAborted;
+        if (!r.signalled()) return IoWaitTimedOut;
+        if (r.index == 0) return IoWaitStopped;
+        if (r.index == 1) return IoWaitAborted;
     }
 }
 
@@ -229,21 +223,18 @@ void FinalizeIoDriver() {
 }
 
 double GetCounterValue(int32_t Row) {
-    if (!ValidRow(Row))
-        return 0.0;
+    if (!ValidRow(Row)) return 0.0;
     return IoDriver.ReadCounter(RowPhys(Row)) - g_rows[Row].offset.load(kRelaxed);
 }
 
 void SetCounterValue(int32_t Row, double Value) {
-    if (!ValidRow(Row))
-        return;
+    if (!ValidRow(Row)) return;
     g_rows[Row].offset.store(IoDriver.ReadCounter(RowPhys(Row)) - Value, kRelaxed);
     g_rows[Row].saved.store(Value, kRelaxed);
 }
 
 void AddCounterValue(int32_t Row, double Delta) {
-    if (!ValidRow(Row))
-        return;
+    if (!ValidRow(Row)) return;
     int32_t phys = RowPhys(Row);
     IoDriver.SetCounter(phys, IoDriver.ReadCounter(phys) + Delta);
 }
@@ -253,8 +244,7 @@ int32_t GetCounterPhysIndex(int32_t Row) { return ValidRow(Row) ? RowPhys(Row) :
 double GetCounterSpeed(int32_t Row) { return ValidRow(Row) ? IoDriver.ReadCntSpeed(RowPhys(Row)) : 0.0; }
 
 int32_t SetCounterSlot(int32_t Row, int32_t Slot) {
-    if (ValidRow(Row))
-        g_rows[Row].slot.store(Slot < 0 || Slot >= CounterSlotCount ? 1 : Slot, kRelaxed);
+    if (ValidRow(Row)) g_rows[Row].slot.store(Slot < 0 || Slot >= CounterSlotCount ? 1 : Slot, kRelaxed);
     return Row;
 }
 
@@ -263,18 +253,15 @@ double GetMainCounterRaw() { return IoDriver.ReadCounter(RowPhys(LineCounterRow)
 void SetMainCounterRaw(double Value) { IoDriver.SetCounter(RowPhys(LineCounterRow), Value); }
 
 void SaveCounterValues() {
-    for (int32_t row = 0; row < CounterRowCount; ++row)
-        g_rows[row].saved.store(GetCounterValue(row), kRelaxed);
+    for (int32_t row = 0; row < CounterRowCount; ++row) g_rows[row].saved.store(GetCounterValue(row), kRelaxed);
 }
 
 void RestoreCounterValues() {
-    for (int32_t row = 0; row < CounterRowCount; ++row)
-        SetCounterValue(row, g_rows[row].saved.load(kRelaxed));
+    for (int32_t row = 0; row < CounterRowCount; ++row) SetCounterValue(row, g_rows[row].saved.load(kRelaxed));
 }
 
 void ResetCounterSlots() {
-    for (CounterRow& r : g_rows)
-        r.slot.store(1, kRelaxed);
+    for (CounterRow& r : g_rows) r.slot.store(1, kRelaxed);
 }
 
 void SetPhysCounterMultiplier(int32_t PhysIndex, double Mult) { IoDriver.SetCounterMultiplier(PhysIndex, Mult); }
@@ -290,6 +277,5 @@ int32_t GetCounterSlotPhys(int32_t Slot) {
 }
 
 void SetCounterSlotPhys(int32_t Slot, int32_t PhysIndex) {
-    if (Slot >= 0 && Slot < CounterSlotCount)
-        g_slotPhys[Slot].store(PhysIndex, kRelaxed);
+    if (Slot >= 0 && Slot < CounterSlotCount) g_slotPhys[Slot].store(PhysIndex, kRelaxed);
 }

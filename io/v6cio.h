@@ -39,10 +39,10 @@ inline constexpr TIoBool ToIoBool(bool b) { return b ? IoTrue : IoFalse; }
 inline constexpr bool IoBoolValue(TIoBool b) { return b != 0; }
 
 // Results of WaitBitConditionOn / WaitBitConditionOff, the same for every provider.
-inline constexpr int32_t IoWaitDone = 0;        // the bit is in the asked state
-inline constexpr int32_t IoWaitStopped = 10;    // SendStopEvent released the wait
-inline constexpr int32_t IoWaitAborted = 100;   // the caller's AbortEvent was signalled
-inline constexpr int32_t IoWaitTimedOut = 1000; // time-out, or the wait failed
+inline constexpr int32_t IoWaitDone = 0;         // the bit is in the asked state
+inline constexpr int32_t IoWaitStopped = 10;     // SendStopEvent released the wait
+inline constexpr int32_t IoWaitAborted = 100;    // the caller's AbortEvent was signalled
+inline constexpr int32_t IoWaitTimedOut = 1000;  // time-out, or the wait failed
 
 struct TV6cIoDriver {
     double (*ReadCounter)(int32_t Index);
@@ -115,10 +115,10 @@ inline constexpr int32_t CounterRowCount = 201;
 inline constexpr int32_t LineCounterRow = 1;
 inline constexpr int32_t ClockSlot = 0;
 
-double GetCounterValue(int32_t Row);               // 0 for a row outside 0..200
-void SetCounterValue(int32_t Row, double Value);   // moves the row's offset only
-void AddCounterValue(int32_t Row, double Delta);   // moves the physical counter: every row on it
-int32_t GetCounterPhysIndex(int32_t Row);          // 1 for a row outside 0..200
+double GetCounterValue(int32_t Row);              // 0 for a row outside 0..200
+void SetCounterValue(int32_t Row, double Value);  // moves the row's offset only
+void AddCounterValue(int32_t Row, double Delta);  // moves the physical counter: every row on it
+int32_t GetCounterPhysIndex(int32_t Row);         // 1 for a row outside 0..200
 double GetCounterSpeed(int32_t Row);
 // Binds Row to Slot; a slot outside 0..12 binds slot 1. Answers Row.
 int32_t SetCounterSlot(int32_t Row, int32_t Slot);

@@ -12,9 +12,9 @@ class SingleInstance;
 
 // Where a row of the creation list stands in the start-up.
 enum class TCreationStage {
-    BeforeLogin,      // made before the operator logs in
-    AfterLogin,       // made after the login, before the progress bar starts
-    WithProgress,     // made while the progress bar counts
+    BeforeLogin,   // made before the operator logs in
+    AfterLogin,    // made after the login, before the progress bar starts
+    WithProgress,  // made while the progress bar counts
 };
 
 // One row of the creation list of the standing forms.

@@ -15,9 +15,9 @@ struct TIndexListIter {
     QStringView Text;  // the caller's text, which must outlive the walk
     qsizetype Pos = 0;
     int Current = 0;
-    int First = 0;     // first and last index of the current range
+    int First = 0;  // first and last index of the current range
     int Last = -1;
-    int Limit = 0;     // end of an open range
+    int Limit = 0;  // end of an open range
     bool Done = false;
 };
 

@@ -6,18 +6,15 @@
 
 std::atomic<bool> SimulationMode{true};
 
-bool FileDate(const QString& FileName, QDateTime& Date)
-{
+bool FileDate(const QString& FileName, QDateTime& Date) {
     Date = QDateTime();
     const QFileInfo info(FileName);
-    if (!info.exists())
-        return false;
+    if (!info.exists()) return false;
     Date = info.lastModified();
     return true;
 }
 
-QString ProgramDateText()
-{
+QString ProgramDateText() {
     QDateTime date;
     FileDate(platform::ProgramPath(), date);
     return date.toString(QStringLiteral("yyMMdd.hh"));

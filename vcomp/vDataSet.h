@@ -64,11 +64,10 @@ int MaxIntField(platform::DataSet& DataSet, const QString& Filter, const QString
 // The largest field text when texts are compared right-aligned (padded on the
 // left with blanks to Width, at most 53 blanks); Result is that text, Start
 // when no record beats it.
-void MaxRightAligned(platform::DataSet& DataSet, const QString& Filter, const QString& Field,
-                     QString& Result, int Width, const QString& Start);
+void MaxRightAligned(platform::DataSet& DataSet, const QString& Filter, const QString& Field, QString& Result,
+                     int Width, const QString& Start);
 // Sum of A * B, each read with StrToRealLocal (0 when it is not a number).
-double SumProduct(platform::DataSet& DataSet, const QString& Filter, const QString& FieldA,
-                  const QString& FieldB);
+double SumProduct(platform::DataSet& DataSet, const QString& Filter, const QString& FieldA, const QString& FieldB);
 // DataSet becomes a reset clone cursor of Source, Filter (trimmed, when not
 // empty) applied; the record count.
 int CloneCount(platform::DataSet& DataSet, platform::DataSet& Source, const QString& Filter);
@@ -86,10 +85,10 @@ QString FilterTerm(const QString& Prefix, const QString& Value);
 // Number: Value is a plain number ([-]digits with at most one '.') and is
 // compared as the table compares numbers, so 12 also selects the text "012".
 struct TFilterPair {
-  QString Field;
-  QString Value;
-  bool Prefix = false;
-  bool Number = false;
+    QString Field;
+    QString Value;
+    bool Prefix = false;
+    bool Number = false;
 };
 using TFilterPairs = QList<TFilterPair>;
 
@@ -129,13 +128,11 @@ QString CsvUnquote(const QString& S, const QString& Sep);
 // (the last when past the end): that one, or with All every record to the
 // end. True when at least one record was written. The table's records are
 // not changed; the lines reach the file in one write.
-bool ExportToCsv(platform::DataSet& DataSet, const QString& FileName, const QString& KeyField,
-                 const QString& Sep, bool All, const QString& ExtraValue,
-                 const QString& ExtraField, const QString& KeyValue);
+bool ExportToCsv(platform::DataSet& DataSet, const QString& FileName, const QString& KeyField, const QString& Sep,
+                 bool All, const QString& ExtraValue, const QString& ExtraField, const QString& KeyValue);
 // Filter on when not empty, from the first record, every matching record.
-bool ExportFilteredToCsv(platform::DataSet& DataSet, const QString& FileName,
-                         const QString& Filter, const QString& Sep, const QString& ExtraValue,
-                         const QString& ExtraField, const QString& KeyValue,
+bool ExportFilteredToCsv(platform::DataSet& DataSet, const QString& FileName, const QString& Filter, const QString& Sep,
+                         const QString& ExtraValue, const QString& ExtraField, const QString& KeyValue,
                          const QString& KeyField);
 
 // --- Deleting
@@ -160,16 +157,15 @@ bool DeleteFilteredInClone(platform::DataSet& Source, const TFilterPairs& Pairs)
 // table, with every record whatever its filter, is rewritten with the new
 // column (empty in every record) and reloaded. Throws for an Index outside
 // the definitions.
-void InsertColumn(platform::DataSet& DataSet, const QString& Name, int Index, int Size,
-                  platform::FieldType FieldType);
+void InsertColumn(platform::DataSet& DataSet, const QString& Name, int Index, int Size, platform::FieldType FieldType);
 
 // A table whose refresh reloads it from its file.
 class TViloDataSet : public platform::DataSet {
-  Q_OBJECT
+    Q_OBJECT
 
 public:
-  explicit TViloDataSet(QObject* parent = nullptr) : platform::DataSet(parent) {}
-  // Reloads the file (unsaved changes are dropped, as a reread of the file
-  // means); nothing for a table without a file name.
-  void Refresh();
+    explicit TViloDataSet(QObject* parent = nullptr) : platform::DataSet(parent) {}
+    // Reloads the file (unsaved changes are dropped, as a reread of the file
+    // means); nothing for a table without a file name.
+    void Refresh();
 };

@@ -135,9 +135,16 @@ TIniReadOrder::TIniReadOrder() {
     FVars.Separator = QStringLiteral(";");
 
     const std::pair<const char*, const char*> letters[] = {
-        {"U", "uimI"}, {"P", "pimI"}, {"L", "imI"}, {"M", "mI"}, {"G", "I"},
-        {"u", "%HKCU%;"}, {"p", "%HKCU%\\%SUBKEY%;"}, {"i", "%LOCALDIR%\\%PROGNAME%.ini|n;"},
-        {"m", "%HKLM%;"}, {"I", "%PROGDIR%\\%PROGNAME%.ini;"},
+        {"U", "uimI"},
+        {"P", "pimI"},
+        {"L", "imI"},
+        {"M", "mI"},
+        {"G", "I"},
+        {"u", "%HKCU%;"},
+        {"p", "%HKCU%\\%SUBKEY%;"},
+        {"i", "%LOCALDIR%\\%PROGNAME%.ini|n;"},
+        {"m", "%HKLM%;"},
+        {"I", "%PROGDIR%\\%PROGNAME%.ini;"},
     };
     for (const auto& [name, value] : letters) FVars.SetValue(QString::fromLatin1(name), QString::fromLatin1(value));
 
@@ -375,22 +382,21 @@ QString IniFileName(const QString& Name, const QString& DefaultExt) {
     return platform::ProgramDir() + u'/' + name;
 }
 
-QString IniReadStr(platform::CustomIniFile* Ini, const QString& Section, const QString& Key,
-                   const QString& Default, bool FreeIt) {
+QString IniReadStr(platform::CustomIniFile* Ini, const QString& Section, const QString& Key, const QString& Default,
+                   bool FreeIt) {
     QString result = Default;
     if (Ini && !Section.isEmpty() && !Key.isEmpty()) result = Ini->ReadString(Section, Key, Default);
     if (FreeIt) delete Ini;
     return result;
 }
 
-void IniWriteStr(platform::CustomIniFile* Ini, const QString& Section, const QString& Key,
-                 const QString& Value, bool FreeIt) {
+void IniWriteStr(platform::CustomIniFile* Ini, const QString& Section, const QString& Key, const QString& Value,
+                 bool FreeIt) {
     if (Ini && !Section.isEmpty() && !Key.isEmpty()) Ini->WriteString(Section, Key, Value);
     if (FreeIt) delete Ini;
 }
 
-QString IniReadOrderString(const QString& Order, const QString& Section, const QString& Key,
-                           const QString& Default) {
+QString IniReadOrderString(const QString& Order, const QString& Section, const QString& Key, const QString& Default) {
     return Global().ReadString(Order, Section, Key, Default);
 }
 
@@ -400,7 +406,6 @@ int IniReadOrderInteger(const QString& Order, const QString& Section, const QStr
     return v;
 }
 
-void IniReadOrderWrite(const QString& Order, const QString& Section, const QString& Key,
-                       const QString& Value) {
+void IniReadOrderWrite(const QString& Order, const QString& Section, const QString& Key, const QString& Value) {
     Global().WriteString(Order, Section, Key, Value);
 }

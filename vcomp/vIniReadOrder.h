@@ -107,8 +107,7 @@ public:
     virtual void SetLocalDir(const QString& Dir);
     virtual QString ReadString(const QString& Order, const QString& Section, const QString& Key,
                                const QString& Default);
-    virtual void WriteString(const QString& Order, const QString& Section, const QString& Key,
-                             const QString& Value);
+    virtual void WriteString(const QString& Order, const QString& Section, const QString& Key, const QString& Value);
     void SetVar(const QString& Name, const QString& Value);
 
 private:
@@ -162,14 +161,12 @@ QString IniFileName(const QString& Name, const QString& DefaultExt);
 
 // Default, or the ini object's value when Ini is given and Section and Key
 // are not empty; Ini is deleted afterwards when FreeIt.
-QString IniReadStr(platform::CustomIniFile* Ini, const QString& Section, const QString& Key,
-                   const QString& Default, bool FreeIt);
-void IniWriteStr(platform::CustomIniFile* Ini, const QString& Section, const QString& Key,
-                 const QString& Value, bool FreeIt);
+QString IniReadStr(platform::CustomIniFile* Ini, const QString& Section, const QString& Key, const QString& Default,
+                   bool FreeIt);
+void IniWriteStr(platform::CustomIniFile* Ini, const QString& Section, const QString& Key, const QString& Value,
+                 bool FreeIt);
 
-QString IniReadOrderString(const QString& Order, const QString& Section, const QString& Key,
-                           const QString& Default);
+QString IniReadOrderString(const QString& Order, const QString& Section, const QString& Key, const QString& Default);
 // The text read with an empty default, converted; Default when it is no integer.
 int IniReadOrderInteger(const QString& Order, const QString& Section, const QString& Key, int Default);
-void IniReadOrderWrite(const QString& Order, const QString& Section, const QString& Key,
-                       const QString& Value);
+void IniReadOrderWrite(const QString& Order, const QString& Section, const QString& Key, const QString& Value);

@@ -13,21 +13,16 @@ const QString NoStorage = QStringLiteral("-");
 
 // The names of the frames (owners that are neither a form nor the
 // application) between c and its form, each followed by '.'.
-QString OwnerPath(const QObject* c)
-{
+QString OwnerPath(const QObject* c) {
     QObject* o = platform::Owner(c);
     if (!o || platform::IsForm(o) || platform::IsApplication(o)) return {};
     return OwnerPath(o) + platform::Name(o) + QLatin1Char('.');
 }
 
-TIniSave* IniOf(QObject* c)
-{
-    return qobject_cast<TIniSave*>(GetObjectPropByName(c, QStringLiteral("Ini")));
-}
+TIniSave* IniOf(QObject* c) { return qobject_cast<TIniSave*>(GetObjectPropByName(c, QStringLiteral("Ini"))); }
 
 template <class Apply>
-void ForAllIni(QObject* Root, const QString& IniName, const Apply& apply)
-{
+void ForAllIni(QObject* Root, const QString& IniName, const Apply& apply) {
     for (QObject* c : platform::Components(Root)) {
         if (TIniSave* ini = IniOf(c)) {
             if (IniName.isEmpty() || IniName == ini->IniName()) apply(ini);
@@ -45,28 +40,24 @@ TIniSave::TIniSave(QObject* Owner) : QObject(Owner), FOwner(Owner) {}
 
 TIniSave::~TIniSave() = default;
 
-QString TIniSave::GenName() const
-{
+QString TIniSave::GenName() const {
     // Taken when asked, so that it is the class of the finished owner and not
     // of the base whose constructor made this object.
     if (FGenNameSet) return FGenName;
     return platform::ClassName(FOwner).mid(1, 20);
 }
 
-void TIniSave::SetGenName(const QString& Value)
-{
+void TIniSave::SetGenName(const QString& Value) {
     FGenName = Value;
     FGenNameSet = true;
 }
 
-QString TIniSave::GetIniName() const
-{
+QString TIniSave::GetIniName() const {
     if (FIniName == NoStorage || FIniSection == NoStorage) return NoStorage;
     return FIniName;
 }
 
-QString TIniSave::GetKey() const
-{
+QString TIniSave::GetKey() const {
     if (!FSaveName.isEmpty()) return FSaveName;
     const QString name = platform::Name(FOwner);
     const QString gen = GenName();
@@ -80,22 +71,19 @@ QString TIniSave::GetKey() const
     return OwnerPath(FOwner) + rest;
 }
 
-QString TIniSave::GetSection() const
-{
+QString TIniSave::GetSection() const {
     if (!FIniSection.isEmpty()) return FIniSection;
     return platform::Name(platform::OwnerForm(FOwner)) + QStringLiteral("-Params");
 }
 
-void TIniSave::Load()
-{
+void TIniSave::Load() {
     const QString order = GetIniName();
     if (order == NoStorage) return;
     const QString v = IniReadOrderString(order, GetSection(), GetKey(), IniAbsentValue);
     if (v != IniAbsentValue) SetAsString(v);
 }
 
-void TIniSave::Loaded()
-{
+void TIniSave::Loaded() {
     if (FLoaded) return;
     FLoading = true;
     Load();
@@ -104,8 +92,7 @@ void TIniSave::Loaded()
     Remember();
 }
 
-void TIniSave::Save()
-{
+void TIniSave::Save() {
     if (FLoading) return;
     const QString order = GetIniName();
     const QString value = GetAsString();
@@ -113,14 +100,12 @@ void TIniSave::Save()
     FRemembered = value;
 }
 
-void TIniSave::SaveIfReady()
-{
+void TIniSave::SaveIfReady() {
     if (platform::IsLoading(FOwner)) return;
     Save();
 }
 
-void TIniSave::SaveIfChanged()
-{
+void TIniSave::SaveIfChanged() {
     if (FAutoSave && GetAsString() != FRemembered) SaveIfReady();
 }
 
@@ -132,8 +117,7 @@ void TIniSave::Restore() { SetAsString(FRemembered); }
 
 void TIniSave::Remember() { FRemembered = GetAsString(); }
 
-void TIniSave::SaveOnce()
-{
+void TIniSave::SaveOnce() {
     if (FSavedOnce) return;
     FSavedOnce = true;
     SaveIfChanged();
@@ -141,13 +125,11 @@ void TIniSave::SaveOnce()
 
 void TIniSave::ResetSaveOnce() { FSavedOnce = false; }
 
-void RestoreAllIni(QObject* Root, const QString& IniName)
-{
+void RestoreAllIni(QObject* Root, const QString& IniName) {
     ForAllIni(Root, IniName, [](TIniSave* ini) { ini->Restore(); });
 }
 
-void SaveAllIni(QObject* Root, const QString& IniName)
-{
+void SaveAllIni(QObject* Root, const QString& IniName) {
     ForAllIni(Root, IniName, [](TIniSave* ini) {
         ini->Save();
         ini->Remember();
@@ -158,16 +140,14 @@ void SaveAllIni(QObject* Root, const QString& IniName)
 
 std::function<QSize()> TSavePos::ScreenSize;
 
-TSavePos::TSavePos(QObject* Owner) : QObject(nullptr), FIni(new TIniSave(this))
-{
+TSavePos::TSavePos(QObject* Owner) : QObject(nullptr), FIni(new TIniSave(this)) {
     FIni->SetAutoSave(true);
     FIni->SetPropName(QStringLiteral("AsString"));
     FIni->SetIniSection(QStringLiteral("Pos"));
     if (Owner) platform::SetOwner(this, Owner);
 }
 
-TSavePos::~TSavePos()
-{
+TSavePos::~TSavePos() {
     // Never loaded onto a form: there is no position to keep, and an empty
     // text must not replace the stored one.
     if (FEnabled && FForm) FIni->Save();
@@ -175,8 +155,7 @@ TSavePos::~TSavePos()
     FIni = nullptr;
 }
 
-void TSavePos::Loaded()
-{
+void TSavePos::Loaded() {
     QObject* owner = platform::Owner(this);
     auto* form = qobject_cast<QWidget*>(owner);
     if (!form || !platform::IsForm(owner)) return;
@@ -185,14 +164,12 @@ void TSavePos::Loaded()
     FIni->Loaded();
 }
 
-QString TSavePos::GetAsString() const
-{
+QString TSavePos::GetAsString() const {
     if (!FForm) return {};
     return QStringLiteral("%1,%2,%3,%4").arg(FForm->x()).arg(FForm->y()).arg(FForm->width()).arg(FForm->height());
 }
 
-void TSavePos::SetAsString(const QString& Value)
-{
+void TSavePos::SetAsString(const QString& Value) {
     if (!FForm) return;
     QString s = Value;
     const QString comma = QStringLiteral(",");

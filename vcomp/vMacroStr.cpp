@@ -11,8 +11,7 @@ void TvBaseMacroVar::SetName(const QString& Name) { FName = Name; }
 QString TvBaseMacroVar::GetValue() const { return QString(); }
 void TvBaseMacroVar::SetValue(const QString&) {}
 
-TvStringMacroVar::TvStringMacroVar(const QString& Name, const QString& Value)
-    : TvBaseMacroVar(Name), FValue(Value) {}
+TvStringMacroVar::TvStringMacroVar(const QString& Name, const QString& Value) : TvBaseMacroVar(Name), FValue(Value) {}
 
 QString TvStringMacroVar::GetValue() const { return FValue; }
 void TvStringMacroVar::SetValue(const QString& Value) { FValue = Value; }
@@ -20,39 +19,30 @@ void TvStringMacroVar::SetValue(const QString& Value) { FValue = Value; }
 TvMacroVarList::TvMacroVarList() = default;
 TvMacroVarList::~TvMacroVarList() = default;
 
-TvBaseMacroVar* TvMacroVarList::Items(int Index) const
-{
-    if (Index < 0 || Index >= Count())
-        return nullptr;
+TvBaseMacroVar* TvMacroVarList::Items(int Index) const {
+    if (Index < 0 || Index >= Count()) return nullptr;
     return FItems[size_t(Index)].get();
 }
 
 void TvMacroVarList::Clear() { FItems.clear(); }
 
-void TvMacroVarList::Changed(int Index)
-{
-    if (OnChange)
-        OnChange(*this, Index);
+void TvMacroVarList::Changed(int Index) {
+    if (OnChange) OnChange(*this, Index);
 }
 
-QString TvMacroVarList::GetValue(const QString& Name) const
-{
+QString TvMacroVarList::GetValue(const QString& Name) const {
     const int i = IndexOf(Name);
     return i < 0 ? DefaultValue : FItems[size_t(i)]->GetValue();
 }
 
-int TvMacroVarList::IndexOf(const QString& Name) const
-{
+int TvMacroVarList::IndexOf(const QString& Name) const {
     for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i]->Name() == Name)
-            return int(i);
+        if (FItems[i]->Name() == Name) return int(i);
     return -1;
 }
 
-void TvMacroVarList::AddVar(std::unique_ptr<TvBaseMacroVar> Var)
-{
-    if (!Var)
-        return;
+void TvMacroVarList::AddVar(std::unique_ptr<TvBaseMacroVar> Var) {
+    if (!Var) return;
     const int i = IndexOf(Var->Name());
     const QString oldValue = i < 0 ? DefaultValue : FItems[size_t(i)]->GetValue();
     const QString newValue = Var->GetValue();
@@ -63,12 +53,10 @@ void TvMacroVarList::AddVar(std::unique_ptr<TvBaseMacroVar> Var)
     } else {
         FItems[size_t(i)] = std::move(Var);
     }
-    if (newValue != oldValue)
-        Changed(index);
+    if (newValue != oldValue) Changed(index);
 }
 
-void TvMacroVarList::SetValue(const QString& Name, const QString& Value)
-{
+void TvMacroVarList::SetValue(const QString& Name, const QString& Value) {
     const int i = IndexOf(Name);
     if (i < 0) {
         FItems.push_back(std::make_unique<TvStringMacroVar>(Name, Value));
@@ -76,21 +64,17 @@ void TvMacroVarList::SetValue(const QString& Name, const QString& Value)
         return;
     }
     TvBaseMacroVar* var = FItems[size_t(i)].get();
-    if (var->GetValue() == Value)
-        return;
+    if (var->GetValue() == Value) return;
     var->SetValue(Value);
     Changed(i);
 }
 
-void TvMacroVarList::Remove(const QString& Name)
-{
+void TvMacroVarList::Remove(const QString& Name) {
     const int i = IndexOf(Name);
-    if (i >= 0)
-        FItems.erase(FItems.begin() + i);
+    if (i >= 0) FItems.erase(FItems.begin() + i);
 }
 
-QString TvMacroVarList::ExpandLetters(const QString& Part) const
-{
+QString TvMacroVarList::ExpandLetters(const QString& Part) const {
     QString out;
     for (const QChar c : Part) {
         const int i = IndexOf(QString(c));
@@ -98,14 +82,12 @@ QString TvMacroVarList::ExpandLetters(const QString& Part) const
             out += c;
         else
             out += FItems[size_t(i)]->GetValue();
-        if (out.size() > MaxExpandLength)
-            break;
+        if (out.size() > MaxExpandLength) break;
     }
     return out;
 }
 
-QString TvMacroVarList::ExpandNames(const QString& Part) const
-{
+QString TvMacroVarList::ExpandNames(const QString& Part) const {
     QString out;
     qsizetype pos = 0;
     while (pos < Part.size()) {
@@ -124,57 +106,47 @@ QString TvMacroVarList::ExpandNames(const QString& Part) const
             out += Part[pos];
             ++pos;
         }
-        if (out.size() > MaxExpandLength)
-            break;
+        if (out.size() > MaxExpandLength) break;
     }
     return out;
 }
 
-bool TvMacroVarList::ExpandInto(const QString& Text, QString& Result, int Depth)
-{
+bool TvMacroVarList::ExpandInto(const QString& Text, QString& Result, int Depth) {
     bool complete = true;
     QString rest = Text;
     while (!rest.isEmpty()) {
         const QString part = CutAtFirst(rest, Separator);
-        if (part.isEmpty())
-            continue;
+        if (part.isEmpty()) continue;
         if (--FBudget < 0 || Result.size() > MaxExpandLength) {
             if (LastError.isEmpty())
-                LastError = QStringLiteral("Macro expansion of \"%1\" grows without end; cut off")
-                                .arg(Text.left(200));
+                LastError = QStringLiteral("Macro expansion of \"%1\" grows without end; cut off").arg(Text.left(200));
             return false;
         }
-        const QString expanded =
-            part.size() < LetterLength ? ExpandLetters(part) : ExpandNames(part);
+        const QString expanded = part.size() < LetterLength ? ExpandLetters(part) : ExpandNames(part);
         if (expanded == part) {
-            if (!Result.isEmpty() && !Separator.isEmpty())
-                Result += Separator[0];
+            if (!Result.isEmpty() && !Separator.isEmpty()) Result += Separator[0];
             Result += part;
             continue;
         }
         if (Depth >= MaxExpandDepth || expanded.size() > MaxExpandLength) {
             if (LastError.isEmpty())
-                LastError = QStringLiteral("Macro expansion of \"%1\" does not end; left out")
-                                .arg(part.left(200));
+                LastError = QStringLiteral("Macro expansion of \"%1\" does not end; left out").arg(part.left(200));
             complete = false;
             continue;
         }
-        if (!ExpandInto(expanded, Result, Depth + 1))
-            complete = false;
+        if (!ExpandInto(expanded, Result, Depth + 1)) complete = false;
     }
     return complete;
 }
 
-bool TvMacroVarList::Expand(const QString& Text, QString& Result)
-{
+bool TvMacroVarList::Expand(const QString& Text, QString& Result) {
     Result.clear();
     LastError.clear();
     FBudget = MaxExpandParts;
     return ExpandInto(Text, Result, 0);
 }
 
-bool TvMacroVarList::ExpandWithEnv(const QString& Text, QString& Result)
-{
+bool TvMacroVarList::ExpandWithEnv(const QString& Text, QString& Result) {
     QString expanded;
     const bool complete = Expand(Text, expanded);
     Result.clear();
@@ -201,16 +173,14 @@ bool TvMacroVarList::ExpandWithEnv(const QString& Text, QString& Result)
     return complete;
 }
 
-bool TvMacroVarList::ExpandStrings(QStringList& Strings)
-{
+bool TvMacroVarList::ExpandStrings(QStringList& Strings) {
     bool complete = true;
     QString firstError;
     for (QString& line : Strings) {
         QString out;
         if (!Expand(line, out)) {
             complete = false;
-            if (firstError.isEmpty())
-                firstError = LastError;
+            if (firstError.isEmpty()) firstError = LastError;
         }
         line = out;
     }
@@ -218,16 +188,13 @@ bool TvMacroVarList::ExpandStrings(QStringList& Strings)
     return complete;
 }
 
-bool TvMacroVarList::LoadSection(const QString& FileName, const QString& Section)
-{
+bool TvMacroVarList::LoadSection(const QString& FileName, const QString& Section) {
     platform::IniFile ini(FileName);
-    if (!ini.SectionExists(Section))
-        return false;
+    if (!ini.SectionExists(Section)) return false;
     for (const QString& key : ini.ReadSection(Section)) {
         const QString value = ini.ReadString(Section, key, QString());
         QString name = key;
-        if (name.startsWith(QLatin1Char('"')) || name.startsWith(QLatin1Char('\'')))
-            name.remove(0, 1);
+        if (name.startsWith(QLatin1Char('"')) || name.startsWith(QLatin1Char('\''))) name.remove(0, 1);
         SetValue(name, value);
     }
     return true;

@@ -66,10 +66,10 @@ public:
     TvBaseMacroVar* Items(int Index) const;  // null outside 0..Count-1
     void Clear();
 
-    QString DefaultValue;      // value of a name that has no variable
-    int MinNameLength = 1;     // only names longer than this are replaced inside long texts
-    int LetterLength = 6;      // texts shorter than this are expanded letter by letter
-    QString Separator = ";";   // its characters split a text; its first character joins results
+    QString DefaultValue;     // value of a name that has no variable
+    int MinNameLength = 1;    // only names longer than this are replaced inside long texts
+    int LetterLength = 6;     // texts shorter than this are expanded letter by letter
+    QString Separator = ";";  // its characters split a text; its first character joins results
     TvMacroChangeEvent OnChange;
 
     // Why the last Expand (or ExpandWithEnv, ExpandStrings, LoadSection) answered false.

@@ -15,14 +15,12 @@ namespace {
 bool IsNameWord(const QString& PropName) { return PropName == QLatin1String("Name"); }
 bool IsTagWord(const QString& PropName) { return PropName == QLatin1String("Tag"); }
 
-QMetaProperty Find(const QObject* Component, const QString& PropName)
-{
+QMetaProperty Find(const QObject* Component, const QString& PropName) {
     return platform::FindProperty(Component, PropName, Qt::CaseSensitive);
 }
 
 template <class T>
-bool Fits(qint64 Value)
-{
+bool Fits(qint64 Value) {
     if constexpr (std::numeric_limits<T>::is_signed)
         return Value >= qint64(std::numeric_limits<T>::min()) && Value <= qint64(std::numeric_limits<T>::max());
     else
@@ -30,8 +28,7 @@ bool Fits(qint64 Value)
 }
 
 // The value as the property's own integer type; invalid when it does not fit.
-QVariant OrdinalValue(const QMetaProperty& P, qint64 Value)
-{
+QVariant OrdinalValue(const QMetaProperty& P, qint64 Value) {
     if (P.isEnumType()) {
         if (!Fits<int>(Value)) return {};
         QVariant v = QVariant::fromValue(int(Value));
@@ -39,29 +36,38 @@ QVariant OrdinalValue(const QMetaProperty& P, qint64 Value)
         return v;
     }
     switch (P.metaType().id()) {
-    case QMetaType::Bool: return QVariant(Value != 0);
-    case QMetaType::Int: return Fits<int>(Value) ? QVariant(int(Value)) : QVariant();
-    case QMetaType::UInt: return Fits<uint>(Value) ? QVariant(uint(Value)) : QVariant();
-    case QMetaType::Long: return Fits<long>(Value) ? QVariant::fromValue(long(Value)) : QVariant();
+    case QMetaType::Bool:
+        return QVariant(Value != 0);
+    case QMetaType::Int:
+        return Fits<int>(Value) ? QVariant(int(Value)) : QVariant();
+    case QMetaType::UInt:
+        return Fits<uint>(Value) ? QVariant(uint(Value)) : QVariant();
+    case QMetaType::Long:
+        return Fits<long>(Value) ? QVariant::fromValue(long(Value)) : QVariant();
     case QMetaType::ULong:
         return Fits<unsigned long>(Value) ? QVariant::fromValue((unsigned long)Value) : QVariant();
-    case QMetaType::LongLong: return QVariant(qlonglong(Value));
-    case QMetaType::ULongLong: return Value >= 0 ? QVariant(qulonglong(Value)) : QVariant();
-    case QMetaType::Short: return Fits<short>(Value) ? QVariant::fromValue(short(Value)) : QVariant();
+    case QMetaType::LongLong:
+        return QVariant(qlonglong(Value));
+    case QMetaType::ULongLong:
+        return Value >= 0 ? QVariant(qulonglong(Value)) : QVariant();
+    case QMetaType::Short:
+        return Fits<short>(Value) ? QVariant::fromValue(short(Value)) : QVariant();
     case QMetaType::UShort:
         return Fits<ushort>(Value) ? QVariant::fromValue(ushort(Value)) : QVariant();
-    case QMetaType::Char: return Fits<char>(Value) ? QVariant::fromValue(char(Value)) : QVariant();
+    case QMetaType::Char:
+        return Fits<char>(Value) ? QVariant::fromValue(char(Value)) : QVariant();
     case QMetaType::SChar:
         return Fits<signed char>(Value) ? QVariant::fromValue((signed char)Value) : QVariant();
-    case QMetaType::UChar: return Fits<uchar>(Value) ? QVariant::fromValue(uchar(Value)) : QVariant();
-    default: return {};
+    case QMetaType::UChar:
+        return Fits<uchar>(Value) ? QVariant::fromValue(uchar(Value)) : QVariant();
+    default:
+        return {};
     }
 }
 
 }  // namespace
 
-QString GetStrPropByName(const QObject* Component, const QString& PropName, const QString& Default)
-{
+QString GetStrPropByName(const QObject* Component, const QString& PropName, const QString& Default) {
     if (!Component) return Default;
     QMetaProperty p = Find(Component, PropName);
     if (!p.isValid()) return IsNameWord(PropName) ? Component->objectName() : Default;
@@ -69,8 +75,7 @@ QString GetStrPropByName(const QObject* Component, const QString& PropName, cons
     return p.read(Component).toString();
 }
 
-bool SetStrPropByName(QObject* Component, const QString& PropName, const QString& Value)
-{
+bool SetStrPropByName(QObject* Component, const QString& PropName, const QString& Value) {
     if (!Component) return false;
     QMetaProperty p = Find(Component, PropName);
     if (!p.isValid()) {
@@ -82,8 +87,7 @@ bool SetStrPropByName(QObject* Component, const QString& PropName, const QString
     return p.write(Component, QVariant(Value));
 }
 
-bool SetOrdPropByName(QObject* Component, const QString& PropName, qint64 Value)
-{
+bool SetOrdPropByName(QObject* Component, const QString& PropName, qint64 Value) {
     if (!Component) return false;
     QMetaProperty p = Find(Component, PropName);
     if (!p.isValid()) {
@@ -97,13 +101,11 @@ bool SetOrdPropByName(QObject* Component, const QString& PropName, qint64 Value)
     return p.write(Component, v);
 }
 
-QObject* GetObjectPropByName(const QObject* Component, const QString& PropName)
-{
+QObject* GetObjectPropByName(const QObject* Component, const QString& PropName) {
     return platform::GetObjectPropByName(Component, PropName, Qt::CaseSensitive);
 }
 
-int Clamp(int Value, int Low, int High)
-{
+int Clamp(int Value, int Low, int High) {
     if (Value < Low) Value = Low;
     if (Value > High) Value = High;
     return Value;

@@ -83,7 +83,6 @@ int CutIntStr(QString& S, const QString& Delim, int Default);
 // Reads the key as text (empty default) and gives StrToReal of it. Ini is any
 // ini object with ReadString(Section, Key, Default).
 template <class TIni>
-double IniReadReal(TIni& Ini, const QString& Section, const QString& Key, double Default)
-{
+double IniReadReal(TIni& Ini, const QString& Section, const QString& Key, double Default) {
     return StrToReal(Ini.ReadString(Section, Key, QString()), Default);
 }

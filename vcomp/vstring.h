@@ -31,8 +31,7 @@ int Split2Trim(const QString& S, const QString& Delims, QString& Head, QString& 
 // A, B, C and D cut off the front in turn (CutAtFirst); the result is
 // CountDelimiters(Delims, S) + 1.
 int Split4(const QString& S, const QString& Delims, QString& A, QString& B, QString& C, QString& D);
-int Split4Trim(const QString& S, const QString& Delims, QString& A, QString& B, QString& C,
-               QString& D);
+int Split4Trim(const QString& S, const QString& Delims, QString& A, QString& B, QString& C, QString& D);
 
 // The file name with its extension (from the last '.' after the last '\', '/'
 // or ':') replaced by Ext, or Ext appended when it has none. Ext holds its '.'.

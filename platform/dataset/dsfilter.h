@@ -59,31 +59,31 @@ namespace platform {
 // expression text (0 when it does not apply), Token the offending text.
 class FilterError : public std::runtime_error {
 public:
-  FilterError(const QString& message, int position, const QString& token);
-  QString Message() const { return message_; }
-  int Position() const { return position_; }
-  QString Token() const { return token_; }
+    FilterError(const QString& message, int position, const QString& token);
+    QString Message() const { return message_; }
+    int Position() const { return position_; }
+    QString Token() const { return token_; }
 
 private:
-  QString message_;
-  int position_;
-  QString token_;
+    QString message_;
+    int position_;
+    QString token_;
 };
 
 // Record accessed by field position, after FilterExpression::Bind: index
 // is the position of the field in the list given to Bind.
 class FilterRecord {
 public:
-  virtual ~FilterRecord() = default;
-  virtual QVariant FieldValue(int index) const = 0;
+    virtual ~FilterRecord() = default;
+    virtual QVariant FieldValue(int index) const = 0;
 };
 
 // Record accessed by field name (no Bind needed). Answers false when the
 // record has no field of that name.
 class FilterNamedRecord {
 public:
-  virtual ~FilterNamedRecord() = default;
-  virtual bool FieldValue(const QString& name, QVariant& value) const = 0;
+    virtual ~FilterNamedRecord() = default;
+    virtual bool FieldValue(const QString& name, QVariant& value) const = 0;
 };
 
 struct FilterNode;
@@ -92,41 +92,40 @@ struct FilterNode;
 // their binding or options.
 class FilterExpression {
 public:
-  FilterExpression();  // the empty filter, matches everything
+    FilterExpression();  // the empty filter, matches everything
 
-  // Throws FilterError on a syntax error.
-  static FilterExpression Parse(const QString& text);
+    // Throws FilterError on a syntax error.
+    static FilterExpression Parse(const QString& text);
 
-  QString Text() const { return text_; }
-  bool IsEmpty() const;
+    QString Text() const { return text_; }
+    bool IsEmpty() const;
 
-  // Field names in the order they occur (duplicates removed, spelling as
-  // written).
-  QStringList FieldNames() const;
+    // Field names in the order they occur (duplicates removed, spelling as
+    // written).
+    QStringList FieldNames() const;
 
-  // Resolves every field name against the table's field list (without
-  // regard to case). Throws FilterError "Field 'X' not found".
-  void Bind(const QStringList& fieldNames);
-  bool IsBound() const { return bound_; }
+    // Resolves every field name against the table's field list (without
+    // regard to case). Throws FilterError "Field 'X' not found".
+    void Bind(const QStringList& fieldNames);
+    bool IsBound() const { return bound_; }
 
-  void SetCaseInsensitive(bool on) { caseInsensitive_ = on; }
-  bool CaseInsensitive() const { return caseInsensitive_; }
+    void SetCaseInsensitive(bool on) { caseInsensitive_ = on; }
+    bool CaseInsensitive() const { return caseInsensitive_; }
 
-  // After Bind. Throws std::logic_error when not bound.
-  bool Matches(const FilterRecord& record) const;
-  // Any time; throws FilterError "Field 'X' not found" for a missing field.
-  bool Matches(const FilterNamedRecord& record) const;
+    // After Bind. Throws std::logic_error when not bound.
+    bool Matches(const FilterRecord& record) const;
+    // Any time; throws FilterError "Field 'X' not found" for a missing field.
+    bool Matches(const FilterNamedRecord& record) const;
 
 private:
-  QString text_;
-  std::shared_ptr<const FilterNode> root_;
-  std::vector<int> fieldIndex_;  // per field slot, after Bind
-  bool bound_ = false;
-  bool caseInsensitive_ = false;
+    QString text_;
+    std::shared_ptr<const FilterNode> root_;
+    std::vector<int> fieldIndex_;  // per field slot, after Bind
+    bool bound_ = false;
+    bool caseInsensitive_ = false;
 };
 
 // Parse, bind-free convenience: does the record satisfy the expression?
-bool FilterMatches(const QString& expression, const FilterNamedRecord& record,
-                   bool caseInsensitive = false);
+bool FilterMatches(const QString& expression, const FilterNamedRecord& record, bool caseInsensitive = false);
 
 }  // namespace platform

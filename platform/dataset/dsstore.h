@@ -35,70 +35,70 @@ bool IsIntegerType(FieldType type);
 enum RowLog : uint8_t { logNone = 0, logInserted = 4, logModified = 8 };
 
 struct RowMeta {
-  quint64 id = 0;       // 0: free slot
-  bool live = false;
-  uint8_t log = logNone;
-  int32_t orig = -1;    // slot of the original values of a modified row
+    quint64 id = 0;  // 0: free slot
+    bool live = false;
+    uint8_t log = logNone;
+    int32_t orig = -1;  // slot of the original values of a modified row
 };
 
 struct StoreIndex {
-  IndexDef def;
-  std::vector<int> cols;
-  std::vector<bool> desc;
-  bool caseInsensitive = false;
-  bool unique = false;
-  std::vector<uint32_t> order;  // live slots in index order
+    IndexDef def;
+    std::vector<int> cols;
+    std::vector<bool> desc;
+    bool caseInsensitive = false;
+    bool unique = false;
+    std::vector<uint32_t> order;  // live slots in index order
 };
 
 struct Store {
-  std::vector<FieldDef> fields;
-  int nf = 0;
-  std::vector<Value> cells;
-  std::vector<RowMeta> meta;
-  std::vector<uint32_t> freeSlots;
-  std::vector<uint32_t> live;     // natural order, ascending id
-  std::vector<uint32_t> deleted;  // change log: deleted originals
-  std::vector<std::unique_ptr<StoreIndex>> indexes;
-  quint64 nextId = 1;
-  quint64 gen = 1;        // any change of rows
-  quint64 structGen = 1;  // any change of fields or indexes
-  int changeCount = 0;
-  std::vector<DataSet*> cursors;
-  QPointer<DataSet> owner;
-  // The file of an owner that closed while other cursors were still on the
-  // table: the last cursor to leave writes the changes made after that.
-  QString fileName;
-  quint64 fileGen = 0;  // gen when that owner wrote or left the file
+    std::vector<FieldDef> fields;
+    int nf = 0;
+    std::vector<Value> cells;
+    std::vector<RowMeta> meta;
+    std::vector<uint32_t> freeSlots;
+    std::vector<uint32_t> live;     // natural order, ascending id
+    std::vector<uint32_t> deleted;  // change log: deleted originals
+    std::vector<std::unique_ptr<StoreIndex>> indexes;
+    quint64 nextId = 1;
+    quint64 gen = 1;        // any change of rows
+    quint64 structGen = 1;  // any change of fields or indexes
+    int changeCount = 0;
+    std::vector<DataSet*> cursors;
+    QPointer<DataSet> owner;
+    // The file of an owner that closed while other cursors were still on the
+    // table: the last cursor to leave writes the changes made after that.
+    QString fileName;
+    quint64 fileGen = 0;  // gen when that owner wrote or left the file
 
-  void SetFields(const std::vector<FieldDef>& defs);
-  int FieldIndex(const QString& name) const;  // -1 when missing
-  Value* Row(uint32_t slot) { return cells.data() + size_t(slot) * size_t(nf); }
-  const Value* Row(uint32_t slot) const { return cells.data() + size_t(slot) * size_t(nf); }
-  uint32_t AllocSlot();
-  void FreeSlot(uint32_t slot);
+    void SetFields(const std::vector<FieldDef>& defs);
+    int FieldIndex(const QString& name) const;  // -1 when missing
+    Value* Row(uint32_t slot) { return cells.data() + size_t(slot) * size_t(nf); }
+    const Value* Row(uint32_t slot) const { return cells.data() + size_t(slot) * size_t(nf); }
+    uint32_t AllocSlot();
+    void FreeSlot(uint32_t slot);
 
-  // Comparison of two rows under an index (the ids break ties, so the order
-  // is total); idA/idB 0 means "no tie-break".
-  int Compare(const StoreIndex& ix, const Value* a, quint64 idA, const Value* b, quint64 idB) const;
-  int CompareKey(const StoreIndex& ix, const Value* a, const Value* b) const;
-  // Position of the row in a vector ordered by ix (nullptr: natural order).
-  size_t LowerBound(const StoreIndex* ix, const std::vector<uint32_t>& v, const Value* vals, quint64 id) const;
+    // Comparison of two rows under an index (the ids break ties, so the order
+    // is total); idA/idB 0 means "no tie-break".
+    int Compare(const StoreIndex& ix, const Value* a, quint64 idA, const Value* b, quint64 idB) const;
+    int CompareKey(const StoreIndex& ix, const Value* a, const Value* b) const;
+    // Position of the row in a vector ordered by ix (nullptr: natural order).
+    size_t LowerBound(const StoreIndex* ix, const std::vector<uint32_t>& v, const Value* vals, quint64 id) const;
 
-  // Throws DataSetError "Key violation..." when vals duplicate another live
-  // row under a unique index; self is the row being changed (UINT32_MAX: new).
-  void CheckUnique(const Value* vals, uint32_t self) const;
-  uint32_t InsertRow(std::vector<Value>&& vals, bool logged);
-  void ModifyRow(uint32_t slot, std::vector<Value>&& vals);
-  void DeleteRow(uint32_t slot);
-  void EmptyRows();
-  StoreIndex* FindIndex(const QString& name) const;
-  // Adds or replaces; builds the order; throws on unknown fields or duplicates.
-  void AddIndex(const IndexDef& def);
-  void DeleteIndex(const QString& name);
-  void BuildIndex(StoreIndex& ix) const;
-  void Merge();
-  void CancelUpdates();
-  void Touched(DataSet* origin);  // after a change of rows: tell the other cursors
+    // Throws DataSetError "Key violation..." when vals duplicate another live
+    // row under a unique index; self is the row being changed (UINT32_MAX: new).
+    void CheckUnique(const Value* vals, uint32_t self) const;
+    uint32_t InsertRow(std::vector<Value>&& vals, bool logged);
+    void ModifyRow(uint32_t slot, std::vector<Value>&& vals);
+    void DeleteRow(uint32_t slot);
+    void EmptyRows();
+    StoreIndex* FindIndex(const QString& name) const;
+    // Adds or replaces; builds the order; throws on unknown fields or duplicates.
+    void AddIndex(const IndexDef& def);
+    void DeleteIndex(const QString& name);
+    void BuildIndex(StoreIndex& ix) const;
+    void Merge();
+    void CancelUpdates();
+    void Touched(DataSet* origin);  // after a change of rows: tell the other cursors
 };
 
 // Datapacket text. Reading builds a complete new store content (fields, rows,

@@ -134,7 +134,8 @@ void IniDocument::RefreshLocked() {
         if (f.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = f.readAll();
             text = DecodeText(bytes);
-            cameAsUtf8_ = std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; }) && IsValidUtf8(bytes);
+            cameAsUtf8_ =
+                std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; }) && IsValidUtf8(bytes);
         }
     }
     Parse(text);
@@ -185,8 +186,10 @@ QString IniDocument::Serialize() const {
     for (const Block& b : blocks_) {
         if (b.hasHeader) out += (b.raw.isEmpty() ? u'[' + b.name + u']' : b.raw) + QStringLiteral("\r\n");
         for (const Entry& e : b.entries) {
-            if (e.edited) out += e.key + u'=' + e.value;
-            else out += e.raw;
+            if (e.edited)
+                out += e.key + u'=' + e.value;
+            else
+                out += e.raw;
             out += QStringLiteral("\r\n");
         }
     }

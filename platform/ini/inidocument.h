@@ -94,7 +94,7 @@ private:
 
     QString path_;
     std::mutex lock_;
-    std::vector<Block> blocks_;  // blocks_[0]: the lines before the first section
+    std::vector<Block> blocks_;               // blocks_[0]: the lines before the first section
     QHash<QString, std::vector<int>> index_;  // folded section name -> its blocks
     Stamp stamp_;
     bool loaded_ = false;

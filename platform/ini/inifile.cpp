@@ -110,7 +110,8 @@ QString IniFile::ReadString(const QString& section, const QString& key, const QS
 }
 
 bool IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
-    if (detail::IniTrim(section).isEmpty()) return AfterChange(false, QStringLiteral("Cannot write to \"%1\": no section name").arg(FileName()));
+    if (detail::IniTrim(section).isEmpty())
+        return AfterChange(false, QStringLiteral("Cannot write to \"%1\": no section name").arg(FileName()));
     if (const QString why = detail::IniNameProblem(section, key); !why.isEmpty())
         return AfterChange(false, QStringLiteral("Cannot write to \"%1\": %2").arg(FileName(), why));
     return AfterChange(doc_->Set(section, key, value), QString());

@@ -32,12 +32,17 @@ RegistryScope ScopeOf(RegistryRoot root) {
 
 QString PrefixOf(RegistryRoot root) {
     switch (root) {
-    case RegistryRoot::ClassesRoot: return QStringLiteral("Software\\Classes");
-    case RegistryRoot::Users: return QStringLiteral("HKEY_USERS");
-    case RegistryRoot::CurrentConfig: return QStringLiteral("HKEY_CURRENT_CONFIG");
-    case RegistryRoot::DynData: return QStringLiteral("HKEY_DYN_DATA");
+    case RegistryRoot::ClassesRoot:
+        return QStringLiteral("Software\\Classes");
+    case RegistryRoot::Users:
+        return QStringLiteral("HKEY_USERS");
+    case RegistryRoot::CurrentConfig:
+        return QStringLiteral("HKEY_CURRENT_CONFIG");
+    case RegistryRoot::DynData:
+        return QStringLiteral("HKEY_DYN_DATA");
     case RegistryRoot::CurrentUser:
-    case RegistryRoot::LocalMachine: break;
+    case RegistryRoot::LocalMachine:
+        break;
     }
     return QString();
 }
@@ -88,9 +93,7 @@ RegistryIniFile::~RegistryIniFile() = default;
 
 QString RegistryIniFile::FileName() const { return doc_->Path(); }
 
-QString RegistryIniFile::SectionOf(const QString& section) const {
-    return Join(full_, NormalizeRegistryPath(section));
-}
+QString RegistryIniFile::SectionOf(const QString& section) const { return Join(full_, NormalizeRegistryPath(section)); }
 
 bool RegistryIniFile::Store(bool changed) {
     if (!changed && !doc_->Dirty()) return true;

@@ -23,8 +23,7 @@ struct WaitNode {
     bool Fire(int index) {
         {
             std::lock_guard<std::mutex> lk(m);
-            if (fired >= 0)
-                return false;
+            if (fired >= 0) return false;
             fired = index;
         }
         cv.notify_one();
@@ -33,29 +32,28 @@ struct WaitNode {
 };
 
 struct Event::Impl {
-    Impl(ResetMode mode, bool initiallySet, std::string name)
-        : mode(mode), name(std::move(name)), set(initiallySet) {}
+    Impl(ResetMode mode, bool initiallySet, std::string name) : mode(mode), name(std::move(name)), set(initiallySet) {}
 
     const ResetMode mode;
     const std::string name;
     mutable std::mutex m;
-    bool set;                                      // guarded by m
-    std::atomic<uint64_t> generation{0};           // written under m
+    bool set;                                        // guarded by m
+    std::atomic<uint64_t> generation{0};             // written under m
     std::vector<std::pair<WaitNode*, int>> waiters;  // guarded by m, oldest first
 
-    void BumpGeneration() { generation.store(generation.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+    void BumpGeneration() {
+        generation.store(generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
 
     // Fires every listed waiter (manual) or the oldest one that is still free
     // (automatic). Answers whether an automatic event found a taker.
     bool Release() {
         if (mode == ResetMode::Manual) {
-            for (auto& [node, index] : waiters)
-                node->Fire(index);
+            for (auto& [node, index] : waiters) node->Fire(index);
             return true;
         }
         for (auto& [node, index] : waiters)
-            if (node->Fire(index))
-                return true;
+            if (node->Fire(index)) return true;
         return false;
     }
 };
@@ -82,32 +80,27 @@ Event::Event(ResetMode mode, bool initiallySet, std::string name)
     : d(std::make_unique<Impl>(mode, initiallySet, std::move(name))) {}
 
 Event::~Event() {
-    if (d->name.empty())
-        return;
+    if (d->name.empty()) return;
     Registry& r = NamedEvents();
     std::lock_guard<std::mutex> lk(r.m);
     auto it = r.byName.find(d->name);
     // A new event of the same name may already have replaced this one.
-    if (it != r.byName.end() && it->second.expired())
-        r.byName.erase(it);
+    if (it != r.byName.end() && it->second.expired()) r.byName.erase(it);
 }
 
 EventPtr Event::Create(ResetMode mode, bool initiallySet, const std::string& name) {
-    if (name.empty())
-        return EventPtr(new Event(mode, initiallySet, {}));
+    if (name.empty()) return EventPtr(new Event(mode, initiallySet, {}));
     Registry& r = NamedEvents();
     std::lock_guard<std::mutex> lk(r.m);
     auto& slot = r.byName[name];
-    if (EventPtr existing = slot.lock())
-        return existing;
+    if (EventPtr existing = slot.lock()) return existing;
     EventPtr e(new Event(mode, initiallySet, name));
     slot = e;
     return e;
 }
 
 EventPtr Event::Open(const std::string& name) {
-    if (name.empty())
-        return nullptr;
+    if (name.empty()) return nullptr;
     Registry& r = NamedEvents();
     std::lock_guard<std::mutex> lk(r.m);
     auto it = r.byName.find(name);
@@ -163,21 +156,16 @@ bool Event::Wait(uint32_t timeoutMs) {
 
 bool Event::WaitSince(uint64_t seenGeneration, uint32_t timeoutMs) {
     Event* self = this;
-    return WaitForAny(std::span<Event* const>(&self, 1), timeoutMs,
-                      std::span<const uint64_t>(&seenGeneration, 1))
+    return WaitForAny(std::span<Event* const>(&self, 1), timeoutMs, std::span<const uint64_t>(&seenGeneration, 1))
         .signalled();
 }
 
-WaitResult WaitForAny(std::span<Event* const> events, uint32_t timeoutMs,
-                      std::span<const uint64_t> seenGenerations) {
+WaitResult WaitForAny(std::span<Event* const> events, uint32_t timeoutMs, std::span<const uint64_t> seenGenerations) {
     WaitResult result;
-    if (events.empty())
-        return result;
-    if (!seenGenerations.empty() && seenGenerations.size() != events.size())
-        return result;
+    if (events.empty()) return result;
+    if (!seenGenerations.empty() && seenGenerations.size() != events.size()) return result;
     for (Event* e : events)
-        if (!e)
-            return result;
+        if (!e) return result;
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     WaitNode node;
@@ -186,12 +174,10 @@ WaitResult WaitForAny(std::span<Event* const> events, uint32_t timeoutMs,
         auto& d = WaitAccess::Of(events[i]);
         std::lock_guard<std::mutex> lk(d.m);
         const bool signalled =
-            d.set || (!seenGenerations.empty() &&
-                      d.generation.load(std::memory_order_relaxed) != seenGenerations[i]);
+            d.set || (!seenGenerations.empty() && d.generation.load(std::memory_order_relaxed) != seenGenerations[i]);
         if (signalled) {
             // An automatic event is consumed only by the wait that answers it.
-            if (node.Fire(static_cast<int>(i)) && d.mode == Event::ResetMode::Automatic)
-                d.set = false;
+            if (node.Fire(static_cast<int>(i)) && d.mode == Event::ResetMode::Automatic) d.set = false;
             break;
         }
         d.waiters.emplace_back(&node, static_cast<int>(i));
@@ -229,9 +215,9 @@ double MonotonicSeconds() {
 }
 
 uint64_t TickCountMs() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 void SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

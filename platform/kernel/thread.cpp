@@ -53,8 +53,7 @@ struct ProcessPriorities {
         baseNice = errno == 0 ? n : 0;
         rlimit lim{};
         bool rlimitAllows = ::getrlimit(RLIMIT_NICE, &lim) == 0 &&
-                            (lim.rlim_cur == RLIM_INFINITY ||
-                             static_cast<long long>(lim.rlim_cur) >= 20 - baseNice);
+                            (lim.rlim_cur == RLIM_INFINITY || static_cast<long long>(lim.rlim_cur) >= 20 - baseNice);
         mayLowerNice = ::geteuid() == 0 || rlimitAllows || HasCapSysNice();
     }
 };
@@ -67,14 +66,11 @@ const ProcessPriorities& Priorities() {
 std::atomic<bool> g_priorityReported{false};
 
 void ReportRefusedOnce(int level, const char* why) {
-    if (g_priorityReported.exchange(true))
-        return;
+    if (g_priorityReported.exchange(true)) return;
     std::fprintf(stderr, "thread priority %d is not available (%s); running at normal priority\n", level, why);
 }
 
-void SetNice(pid_t tid, int nice) {
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), std::clamp(nice, -20, 19));
-}
+void SetNice(pid_t tid, int nice) { ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), std::clamp(nice, -20, 19)); }
 
 // Applies level to the thread (handle, tid). Anything the process may not use
 // falls back to normal priority and is reported once.
@@ -86,8 +82,7 @@ void ApplyPriority(pthread_t handle, pid_t tid, int level) {
         sched_param rt{};
         rt.sched_priority = std::min(sched_get_priority_min(SCHED_FIFO) + 49, sched_get_priority_max(SCHED_FIFO));
         int rc = ::pthread_setschedparam(handle, SCHED_FIFO, &rt);
-        if (rc == 0)
-            return;
+        if (rc == 0) return;
         ReportRefusedOnce(level, std::strerror(rc));
         ::pthread_setschedparam(handle, SCHED_OTHER, &normal);
         SetNice(tid, p.baseNice);
@@ -135,10 +130,8 @@ Thread::~Thread() {
 
 void Thread::Start() {
     std::lock_guard<std::mutex> life(d->lifeMutex);
-    if (d->running.load())
-        return;
-    if (d->th.joinable())
-        d->th.join();
+    if (d->running.load()) return;
+    if (d->th.joinable()) d->th.join();
     d->stop.store(false);
     d->stopEvent->Reset();
     d->running.store(true);
@@ -148,8 +141,7 @@ void Thread::Start() {
             d->tid = CurrentTid();
             d->handle = pthread_self();
             d->alive = true;
-            if (d->level != kNormalLevel)
-                ApplyPriority(pthread_self(), d->tid, d->level);
+            if (d->level != kNormalLevel) ApplyPriority(pthread_self(), d->tid, d->level);
         }
         try {
             Execute();
@@ -180,8 +172,7 @@ Event& Thread::StopEvent() const { return *d->stopEvent; }
 
 void Thread::Join() {
     std::lock_guard<std::mutex> life(d->lifeMutex);
-    if (!d->th.joinable() || d->th.get_id() == std::this_thread::get_id())
-        return;
+    if (!d->th.joinable() || d->th.get_id() == std::this_thread::get_id()) return;
     d->th.join();
 }
 
@@ -210,8 +201,7 @@ void Thread::SetPriority(int level) {
     level = std::clamp(level, 0, 6);
     std::lock_guard<std::mutex> lk(d->prioMutex);
     d->level = level;
-    if (d->alive)
-        ApplyPriority(d->handle, d->tid, level);
+    if (d->alive) ApplyPriority(d->handle, d->tid, level);
 }
 
 int Thread::Priority() const {
@@ -220,10 +210,8 @@ int Thread::Priority() const {
 }
 
 bool Thread::CheckPoint() {
-    if (d->stop.load())
-        return false;
-    if (!d->parkRequested.load())
-        return true;
+    if (d->stop.load()) return false;
+    if (!d->parkRequested.load()) return true;
     std::unique_lock<std::mutex> lk(d->parkMutex);
     d->parkedNow.store(true);
     d->parkCv.wait(lk, [&] { return !d->parkRequested.load() || d->stop.load(); });
@@ -232,8 +220,7 @@ bool Thread::CheckPoint() {
 }
 
 bool Thread::SleepMs(uint32_t ms) {
-    if (d->stop.load())
-        return false;
+    if (d->stop.load()) return false;
     d->stopEvent->Wait(ms);
     return !d->stop.load();
 }

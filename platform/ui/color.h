@@ -11,12 +11,8 @@ namespace platform {
 
 using TColor = std::int32_t;
 
-inline QColor ToQColor(TColor c) {
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
+inline QColor ToQColor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
-inline TColor FromQColor(const QColor& c) {
-    return TColor(c.red() | (c.green() << 8) | (c.blue() << 16));
-}
+inline TColor FromQColor(const QColor& c) { return TColor(c.red() | (c.green() << 8) | (c.blue() << 16)); }
 
 }  // namespace platform

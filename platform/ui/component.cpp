@@ -108,7 +108,7 @@ void OnDestroyed(QObject* obj) {
 
 bool Owns(const QObject* owner, const QObject* c) {
     // Walks up from owner: true when c is owner or one of its owners.
-    for (const QObject* o = owner; o; ) {
+    for (const QObject* o = owner; o;) {
         if (o == c) return true;
         const Entry* e = FindEntry(o);
         o = e ? e->owner : nullptr;
@@ -232,9 +232,7 @@ bool IsForm(const QObject* c) {
     return e && e->form;
 }
 
-bool IsApplication(const QObject* c) {
-    return c && qobject_cast<const QCoreApplication*>(c) != nullptr;
-}
+bool IsApplication(const QObject* c) { return c && qobject_cast<const QCoreApplication*>(c) != nullptr; }
 
 QObject* OwnerForm(const QObject* c) {
     if (!c) return nullptr;
@@ -332,12 +330,8 @@ QMetaProperty FindProperty(const QObject* c, const QString& name, Qt::CaseSensit
 }
 
 namespace {
-bool IsNameWord(const QString& name, Qt::CaseSensitivity cs) {
-    return name.compare(QLatin1String("Name"), cs) == 0;
-}
-bool IsTagWord(const QString& name, Qt::CaseSensitivity cs) {
-    return name.compare(QLatin1String("Tag"), cs) == 0;
-}
+bool IsNameWord(const QString& name, Qt::CaseSensitivity cs) { return name.compare(QLatin1String("Name"), cs) == 0; }
+bool IsTagWord(const QString& name, Qt::CaseSensitivity cs) { return name.compare(QLatin1String("Tag"), cs) == 0; }
 }  // namespace
 
 bool HasProperty(const QObject* c, const QString& name, Qt::CaseSensitivity cs) {
@@ -345,8 +339,7 @@ bool HasProperty(const QObject* c, const QString& name, Qt::CaseSensitivity cs) 
     return FindProperty(c, name, cs).isValid() || IsNameWord(name, cs) || IsTagWord(name, cs);
 }
 
-QVariant GetPropByName(const QObject* c, const QString& name, const QVariant& def,
-                       Qt::CaseSensitivity cs) {
+QVariant GetPropByName(const QObject* c, const QString& name, const QVariant& def, Qt::CaseSensitivity cs) {
     if (!c) return def;
     QMetaProperty p = FindProperty(c, name, cs);
     if (p.isValid()) {

@@ -111,8 +111,7 @@ void Free(QObject* c);
 // A Q_PROPERTY of that name (ignoring case unless cs says otherwise). "Name"
 // and "Tag" reach the component's Name and Tag where the class publishes no
 // property of that name.
-QMetaProperty FindProperty(const QObject* c, const QString& name,
-                           Qt::CaseSensitivity cs = Qt::CaseInsensitive);
+QMetaProperty FindProperty(const QObject* c, const QString& name, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
 bool HasProperty(const QObject* c, const QString& name, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
 // The value, or def when c is null or has no such property.
 QVariant GetPropByName(const QObject* c, const QString& name, const QVariant& def = {},
@@ -122,8 +121,7 @@ QVariant GetPropByName(const QObject* c, const QString& name, const QVariant& de
 bool SetPropByName(QObject* c, const QString& name, const QVariant& value,
                    Qt::CaseSensitivity cs = Qt::CaseInsensitive);
 // The object held by an object property; null when missing.
-QObject* GetObjectPropByName(const QObject* c, const QString& name,
-                             Qt::CaseSensitivity cs = Qt::CaseInsensitive);
+QObject* GetObjectPropByName(const QObject* c, const QString& name, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
 // Every published property name of c, base classes first.
 QStringList PropertyNames(const QObject* c);
 

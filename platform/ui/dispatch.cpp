@@ -92,8 +92,10 @@ public:
 protected:
     void customEvent(QEvent* e) override {
         (void)g_posts.load(std::memory_order_acquire);
-        if (e->type() == MessageEventType) Deliver(*static_cast<MessageEvent*>(e));
-        else if (e->type() == WorkEventType) Run(*static_cast<WorkEvent*>(e)->work);
+        if (e->type() == MessageEventType)
+            Deliver(*static_cast<MessageEvent*>(e));
+        else if (e->type() == WorkEventType)
+            Run(*static_cast<WorkEvent*>(e)->work);
     }
 
 private:
@@ -122,8 +124,10 @@ private:
         try {
             w.fn();
         } catch (...) {
-            if (w.done) w.error = std::current_exception();
-            else std::fprintf(stderr, "work queued to the user-interface thread failed with an exception\n");
+            if (w.done)
+                w.error = std::current_exception();
+            else
+                std::fprintf(stderr, "work queued to the user-interface thread failed with an exception\n");
         }
         w.fn = nullptr;
         w.state.store(Done);
@@ -210,16 +214,17 @@ void SetMessageHandler(WindowHandle h, unsigned msg, TMessageHandler handler) {
     auto& hs = it->second.handlers;
     auto cur = hs.find(msg);
     if (cur != hs.end()) old = std::move(cur->second);
-    if (handler) hs[msg] = std::make_shared<TMessageHandler>(std::move(handler));
-    else if (cur != hs.end()) hs.erase(cur);
+    if (handler)
+        hs[msg] = std::make_shared<TMessageHandler>(std::move(handler));
+    else if (cur != hs.end())
+        hs.erase(cur);
 }
 
 bool PostMessage(WindowHandle h, unsigned msg, std::intptr_t wParam, std::intptr_t lParam) {
     return PostMessage(h, msg, wParam, lParam, std::any());
 }
 
-bool PostMessage(WindowHandle h, unsigned msg, std::intptr_t wParam, std::intptr_t lParam,
-                 std::any payload) {
+bool PostMessage(WindowHandle h, unsigned msg, std::intptr_t wParam, std::intptr_t lParam, std::any payload) {
     TMessage m;
     m.Msg = msg;
     m.WParam = wParam;

@@ -25,9 +25,7 @@ TForm::~TForm() {
     FreeComponents(this);
 }
 
-void TForm::OnMessage(unsigned msg, TMessageHandler handler) {
-    SetMessageHandler(handle_, msg, std::move(handler));
-}
+void TForm::OnMessage(unsigned msg, TMessageHandler handler) { SetMessageHandler(handle_, msg, std::move(handler)); }
 
 void TForm::DefaultHandler(const TMessage& m) {
     if (m.Msg == WM_CLOSE) close();
@@ -73,8 +71,7 @@ void FinishCreation(QObject* root) {
 
 void SetApplicationMainForm(TForm* form) {
     g_mainForm = form;
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        app->setQuitOnLastWindowClosed(false);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) app->setQuitOnLastWindowClosed(false);
 }
 
 TForm* ApplicationMainForm() { return g_mainForm.data(); }

@@ -54,7 +54,6 @@ void SetMessageHandler(WindowHandle h, unsigned msg, TMessageHandler handler);
 // Queues the message; false when the handle is gone (or there is no
 // application to deliver it), and then nothing else happens.
 bool PostMessage(WindowHandle h, unsigned msg, std::intptr_t wParam = 0, std::intptr_t lParam = 0);
-bool PostMessage(WindowHandle h, unsigned msg, std::intptr_t wParam, std::intptr_t lParam,
-                 std::any payload);
+bool PostMessage(WindowHandle h, unsigned msg, std::intptr_t wParam, std::intptr_t lParam, std::any payload);
 
 }  // namespace platform

@@ -152,8 +152,7 @@ struct SingleInstance::Impl {
             error = SysError(QStringLiteral("socket"), errno);
             return false;
         }
-        if (::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::listen(listenFd, 16) != 0) {
+        if (::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd, 16) != 0) {
             error = SysError(QString::fromLocal8Bit(socketPath), errno);
             return false;
         }
@@ -202,7 +201,8 @@ struct SingleInstance::Impl {
                 ::close(fd);
                 continue;
             }
-            auto* c = new Connection{fd, {}, new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, QCoreApplication::instance())};
+            auto* c = new Connection{
+                fd, {}, new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, QCoreApplication::instance())};
             connections.push_back(c);
             QObject::connect(c->notifier.data(), &QSocketNotifier::activated, [this, c] { Read(c); });
             Read(c);

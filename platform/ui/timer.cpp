@@ -40,8 +40,11 @@ void TTimer::SetOnTimer(TNotifyEvent handler) {
 bool TTimer::Active() const { return enabled_.load() && interval_.load() > 0 && hasHandler_.load(); }
 
 void TTimer::RequestUpdate() {
-    if (QThread::currentThread() == thread()) Update();
-    else QMetaObject::invokeMethod(this, [this] { Update(); }, Qt::QueuedConnection);
+    if (QThread::currentThread() == thread())
+        Update();
+    else
+        QMetaObject::invokeMethod(
+            this, [this] { Update(); }, Qt::QueuedConnection);
 }
 
 void TTimer::Update() {

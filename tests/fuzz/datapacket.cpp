@@ -8,30 +8,30 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 1 << 20) return 0;
-  QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-  platform::DataSet t;
-  try {
-    t.LoadFromXml(bytes);
-  } catch (const platform::DataSetError&) {
+    if (size > 1 << 20) return 0;
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    platform::DataSet t;
+    try {
+        t.LoadFromXml(bytes);
+    } catch (const platform::DataSetError&) {
+        return 0;
+    }
+    QStringList texts;
+    for (t.First(); !t.Eof(); t.Next())
+        for (int i = 0; i < t.FieldCount(); ++i) texts << t.Fields(i).AsString();
+    QByteArray again = t.SaveToXml();
+    platform::DataSet back;
+    back.LoadFromXml(again);  // our own file must load
+    QStringList backTexts;
+    for (back.First(); !back.Eof(); back.Next())
+        for (int i = 0; i < back.FieldCount(); ++i) backTexts << back.Fields(i).AsString();
+    if (texts != backTexts || back.SaveToXml() != again) std::abort();
+    // The change log read from the file can be undone and merged.
+    back.CancelUpdates();
+    if (back.ChangeCount() != 0) std::abort();
+    (void)back.SaveToXml();
+    t.MergeChangeLog();
+    if (t.ChangeCount() != 0) std::abort();
+    (void)t.SaveToXml();
     return 0;
-  }
-  QStringList texts;
-  for (t.First(); !t.Eof(); t.Next())
-    for (int i = 0; i < t.FieldCount(); ++i) texts << t.Fields(i).AsString();
-  QByteArray again = t.SaveToXml();
-  platform::DataSet back;
-  back.LoadFromXml(again);  // our own file must load
-  QStringList backTexts;
-  for (back.First(); !back.Eof(); back.Next())
-    for (int i = 0; i < back.FieldCount(); ++i) backTexts << back.Fields(i).AsString();
-  if (texts != backTexts || back.SaveToXml() != again) std::abort();
-  // The change log read from the file can be undone and merged.
-  back.CancelUpdates();
-  if (back.ChangeCount() != 0) std::abort();
-  (void)back.SaveToXml();
-  t.MergeChangeLog();
-  if (t.ChangeCount() != 0) std::abort();
-  (void)t.SaveToXml();
-  return 0;
 }

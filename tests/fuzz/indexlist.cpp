@@ -13,18 +13,14 @@
 
 namespace {
 
-void Check(bool ok)
-{
-    if (!ok)
-        __builtin_trap();
+void Check(bool ok) {
+    if (!ok) __builtin_trap();
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    if (size < 8)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 8) return 0;
     int32_t start, limit;
     std::memcpy(&start, data, 4);
     std::memcpy(&limit, data + 4, 4);

@@ -52,12 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         (void)ini.ReadInteger(QStringLiteral("a"), QStringLiteral("b"), 0);
         (void)ini.ReadBool(QStringLiteral("a"), QStringLiteral("b"), false);
-        if (!ini.WriteString(QStringLiteral("Fuzz Written"), QStringLiteral("Key"), QStringLiteral(" v\n[x] "))) abort();
+        if (!ini.WriteString(QStringLiteral("Fuzz Written"), QStringLiteral("Key"), QStringLiteral(" v\n[x] ")))
+            abort();
     }
     QFile::copy(src, copy);
     {
         platform::IniFile again(copy);
-        if (again.ReadString(QStringLiteral("fuzz written"), QStringLiteral("KEY"), QString()) != QStringLiteral("v [x]"))
+        if (again.ReadString(QStringLiteral("fuzz written"), QStringLiteral("KEY"), QString()) !=
+            QStringLiteral("v [x]"))
             abort();
         // Bytes outside ASCII may change their encoding on the rewrite
         // (UTF-8 in, Windows-1252 out); the structure must not change.

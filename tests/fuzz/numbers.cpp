@@ -18,25 +18,20 @@ const TFormatSettings kPoint{QLatin1Char('.'), QStringLiteral(",")};
 const TFormatSettings kComma{QLatin1Char(','), QString(QChar(0x202F))};
 const TFormatSettings kCommaDot{QLatin1Char(','), QStringLiteral(".")};
 
-void Check(bool ok)
-{
-    if (!ok)
-        __builtin_trap();
+void Check(bool ok) {
+    if (!ok) __builtin_trap();
 }
 
 bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Written texts read back: the general form keeps its 15 digits, and a value
 // read from a stored text writes the same text again.
-void CheckWriters(double v)
-{
-    if (!std::isfinite(v))
-        return;
+void CheckWriters(double v) {
+    if (!std::isfinite(v)) return;
     const QString g = RealToStr(-1, v);
     const double back = StrToReal(g, 0);
     // The largest doubles write a 15-digit text just beyond the largest double.
-    if (std::fabs(v) < 1.79769313486231e308)
-        Check(RealToStr(-1, back) == g);
+    if (std::fabs(v) < 1.79769313486231e308) Check(RealToStr(-1, back) == g);
     for (int d : {0, 2, 5}) {
         const QString f = RealToStr(d, v);
         Check(!f.contains(QLatin1Char(',')));
@@ -51,10 +46,8 @@ void CheckWriters(double v)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    if (size < 1)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
     const TFormatSettings* settings[] = {&kPoint, &kComma, &kCommaDot};
     const TFormatSettings& chosen = *settings[data[0] % 3];
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));

@@ -60,25 +60,25 @@ TEST_F(Ini, ProfileSemantics) {
         QString value;  // "<default>" when absent
     } cases[] = {
         {"Line", "Speed", u"12"_qs},
-        {"line", "SPEED", u"12"_qs},                 // names ignore case; first occurrence wins
-        {" Line ", " Speed ", u"12"_qs},             // and blanks around the asked names
-        {"Line", "Padded", u"blanks around"_qs},     // trimmed
-        {"Line", "Dq", u"  kept blanks  "_qs},       // one pair of quotes dropped
+        {"line", "SPEED", u"12"_qs},              // names ignore case; first occurrence wins
+        {" Line ", " Speed ", u"12"_qs},          // and blanks around the asked names
+        {"Line", "Padded", u"blanks around"_qs},  // trimmed
+        {"Line", "Dq", u"  kept blanks  "_qs},    // one pair of quotes dropped
         {"Line", "Sq", u"single"_qs},
-        {"Line", "Mixed", u"\"not a pair'"_qs},      // quotes must match
+        {"Line", "Mixed", u"\"not a pair'"_qs},  // quotes must match
         {"Line", "Inner", u"a \"b\" c"_qs},
-        {"Line", "Twice", u"\"x\""_qs},              // only one pair
+        {"Line", "Twice", u"\"x\""_qs},  // only one pair
         {"Line", "Lone", u"\""_qs},
-        {"Line", "; Speed", u"<default>"_qs},        // comment lines hold no keys
+        {"Line", "; Speed", u"<default>"_qs},  // comment lines hold no keys
         {"Line", ";indented comment", u"<default>"_qs},
         {"Line", "#hash", u"not a comment"_qs},
-        {"Line", "NoEquals", u""_qs},                // a key with an empty value
+        {"Line", "NoEquals", u""_qs},  // a key with an empty value
         {"Line", "Empty", u""_qs},
-        {"Line", "Eq", u"a=b"_qs},                   // split at the first '='
-        {"Line", "Nbsp", u"\u00A0x\u00A0"_qs},       // only blanks and tabs are trimmed
+        {"Line", "Eq", u"a=b"_qs},              // split at the first '='
+        {"Line", "Nbsp", u"\u00A0x\u00A0"_qs},  // only blanks and tabs are trimmed
         {"Line", "Later", u"from the repeated header"_qs},
         {"spaced", "k", u"v"_qs},
-        {"", "top", u"<default>"_qs},                // lines before the first section belong nowhere
+        {"", "top", u"<default>"_qs},  // lines before the first section belong nowhere
         {"Line", "Missing", u"<default>"_qs},
         {"Nothing", "Speed", u"<default>"_qs},
     };
@@ -101,9 +101,19 @@ TEST_F(Ini, IntegersAndBooleans) {
         const char* text;
         int value;  // with default -7
     } cases[] = {
-        {"42", 42},      {" -3 ", -3},        {"+5", 5},         {"$1F", 31},          {"0x10", 16},
-        {"$FFFFFFFF", -1}, {"2147483647", 2147483647}, {"2147483648", -7}, {"12abc", -7}, {"1.5", -7},
-        {"", -7},        {"abc", -7},         {"\"8\"", 8},
+        {"42", 42},
+        {" -3 ", -3},
+        {"+5", 5},
+        {"$1F", 31},
+        {"0x10", 16},
+        {"$FFFFFFFF", -1},
+        {"2147483647", 2147483647},
+        {"2147483648", -7},
+        {"12abc", -7},
+        {"1.5", -7},
+        {"", -7},
+        {"abc", -7},
+        {"\"8\"", 8},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(ini.WriteString("N", "k", c.text));
@@ -113,8 +123,8 @@ TEST_F(Ini, IntegersAndBooleans) {
         const char* text;
         bool def;
         bool value;
-    } bools[] = {{"1", false, true}, {"0", true, false}, {"2", false, true}, {"true", false, false},
-                 {"true", true, true}, {"", true, true}};
+    } bools[] = {{"1", false, true},     {"0", true, false},   {"2", false, true},
+                 {"true", false, false}, {"true", true, true}, {"", true, true}};
     for (const BoolCase& c : bools) {
         ASSERT_TRUE(ini.WriteString("B", "k", c.text));
         EXPECT_EQ(ini.ReadBool("B", "k", c.def), c.value) << c.text;
@@ -336,7 +346,7 @@ TEST_F(Registry, KeysSubkeysAndValues) {
 }
 
 TEST_F(Registry, RootsKeepTheirOwnKeys) {
-    const RegistryRoot roots[] = {RegistryRoot::CurrentUser, RegistryRoot::LocalMachine, RegistryRoot::ClassesRoot,
+    const RegistryRoot roots[] = {RegistryRoot::CurrentUser, RegistryRoot::LocalMachine,  RegistryRoot::ClassesRoot,
                                   RegistryRoot::Users,       RegistryRoot::CurrentConfig, RegistryRoot::DynData};
     for (RegistryRoot r : roots) {
         RegistryIniFile k(r, "Software\\Vilo");

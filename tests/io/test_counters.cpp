@@ -18,11 +18,9 @@ protected:
     void SetUp() override {
         InitSimulatedIo();
         InstallSimulatedDriver();
-        for (int32_t slot = 0; slot < CounterSlotCount; ++slot)
-            SetCounterSlotPhys(slot, kDefaultPhys[slot]);
+        for (int32_t slot = 0; slot < CounterSlotCount; ++slot) SetCounterSlotPhys(slot, kDefaultPhys[slot]);
         ResetCounterSlots();
-        for (int32_t row = 0; row < CounterRowCount; ++row)
-            SetCounterValue(row, 0.0);
+        for (int32_t row = 0; row < CounterRowCount; ++row) SetCounterValue(row, 0.0);
     }
     void TearDown() override { InstallSimulatedDriver(); }
 };
@@ -52,29 +50,38 @@ TEST_F(Counters, Behaviour) {
         std::vector<double> expected;
     };
     const Case cases[] = {
-        {"presetting a row moves its offset only", [&] {
+        {"presetting a row moves its offset only",
+         [&] {
              d.SetCounter(1, 100.0);
              SetCounterValue(5, 0.0);
              return std::vector{GetCounterValue(5), GetCounterValue(1), d.ReadCounter(1)};
-         }, {0.0, 100.0, 100.0}},
-        {"adding moves the physical counter and every row on it", [&] {
+         },
+         {0.0, 100.0, 100.0}},
+        {"adding moves the physical counter and every row on it",
+         [&] {
              d.SetCounter(1, 100.0);
              SetCounterValue(5, 0.0);
              AddCounterValue(5, 10.0);
              return std::vector{GetCounterValue(5), GetCounterValue(1), d.ReadCounter(1)};
-         }, {10.0, 110.0, 110.0}},
-        {"rows outside 0..200 read 0 and physical counter 1", [&] {
+         },
+         {10.0, 110.0, 110.0}},
+        {"rows outside 0..200 read 0 and physical counter 1",
+         [&] {
              d.SetCounter(1, 5.0);
              return std::vector{GetCounterValue(201), GetCounterValue(-1), double(GetCounterPhysIndex(300)),
                                 double(GetCounterPhysIndex(-2)), GetCounterSpeed(500)};
-         }, {0.0, 0.0, 1.0, 1.0, 0.0}},
-        {"writes to rows outside 0..200 do nothing", [&] {
+         },
+         {0.0, 0.0, 1.0, 1.0, 0.0}},
+        {"writes to rows outside 0..200 do nothing",
+         [&] {
              d.SetCounter(1, 5.0);
              SetCounterValue(201, 9.0);
              AddCounterValue(-1, 9.0);
              return std::vector{d.ReadCounter(1), double(SetCounterSlot(300, 2)), double(GetCounterPhysIndex(200))};
-         }, {5.0, 300.0, 1.0}},
-        {"a negative slot or one above 12 binds slot 1", [&] {
+         },
+         {5.0, 300.0, 1.0}},
+        {"a negative slot or one above 12 binds slot 1",
+         [&] {
              SetCounterSlot(3, 2);
              double bound = GetCounterPhysIndex(3);
              SetCounterSlot(3, -4);
@@ -82,14 +89,18 @@ TEST_F(Counters, Behaviour) {
              SetCounterSlot(3, 2);
              SetCounterSlot(3, 13);
              return std::vector{bound, negative, double(GetCounterPhysIndex(3)), double(SetCounterSlot(3, 99))};
-         }, {3.0, 1.0, 1.0, 3.0}},
-        {"the clock reads slot 0's physical counter, no row, no offset", [&] {
+         },
+         {3.0, 1.0, 1.0, 3.0}},
+        {"the clock reads slot 0's physical counter, no row, no offset",
+         [&] {
              d.SetCounter(2, 12.5);
              SetCounterSlot(0, 0);
              SetCounterValue(0, 0.0);
              return std::vector{GetClock(), GetCounterValue(0)};
-         }, {12.5, 0.0}},
-        {"save, change the counter, restore: every row reads as before", [&] {
+         },
+         {12.5, 0.0}},
+        {"save, change the counter, restore: every row reads as before",
+         [&] {
              d.SetCounter(1, 50.0);
              SetCounterValue(1, 7.0);
              SetCounterValue(2, -3.0);
@@ -100,28 +111,35 @@ TEST_F(Counters, Behaviour) {
              d.SetCounter(3, 0.0);
              RestoreCounterValues();
              return std::vector{GetCounterValue(1), GetCounterValue(2), GetCounterValue(4), GetCounterValue(9)};
-         }, {7.0, -3.0, 8.0, 50.0}},
-        {"a preset is what a later restore brings back", [&] {
+         },
+         {7.0, -3.0, 8.0, 50.0}},
+        {"a preset is what a later restore brings back",
+         [&] {
              d.SetCounter(1, 10.0);
              SaveCounterValues();
              SetCounterValue(7, 42.0);
              d.SetCounter(1, -5.0);
              RestoreCounterValues();
              return std::vector{GetCounterValue(7)};
-         }, {42.0}},
-        {"the main counter raw ignores the line row's offset", [&] {
+         },
+         {42.0}},
+        {"the main counter raw ignores the line row's offset",
+         [&] {
              d.SetCounter(1, 50.0);
              SetCounterValue(LineCounterRow, 0.0);
              double raw = GetMainCounterRaw();
              SetMainCounterRaw(70.0);
              return std::vector{raw, d.ReadCounter(1), GetCounterValue(LineCounterRow)};
-         }, {50.0, 70.0, 20.0}},
-        {"resetting the slots binds every row to slot 1 again", [&] {
+         },
+         {50.0, 70.0, 20.0}},
+        {"resetting the slots binds every row to slot 1 again",
+         [&] {
              SetCounterSlot(0, 0);
              SetCounterSlot(200, 5);
              ResetCounterSlots();
              return std::vector{double(GetCounterPhysIndex(0)), double(GetCounterPhysIndex(200))};
-         }, {1.0, 1.0}},
+         },
+         {1.0, 1.0}},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -166,12 +184,10 @@ TEST_F(Counters, RowsAreSharedBetweenThreadsWithoutTearing) {
         });
     double sum = 0;
     for (int i = 0; i < 20000; ++i) {
-        for (int32_t row = 0; row < 25; ++row)
-            sum += GetCounterValue(row) + GetCounterPhysIndex(row);
+        for (int32_t row = 0; row < 25; ++row) sum += GetCounterValue(row) + GetCounterPhysIndex(row);
         SaveCounterValues();
     }
     run = false;
-    for (auto& t : threads)
-        t.join();
+    for (auto& t : threads) t.join();
     EXPECT_TRUE(std::isfinite(sum));
 }

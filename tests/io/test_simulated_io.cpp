@@ -34,8 +34,7 @@ class PendingWait {
 public:
     explicit PendingWait(std::function<int32_t()> wait) : result_(std::async(std::launch::async, std::move(wait))) {}
     ~PendingWait() {
-        if (result_.valid())
-            Result();
+        if (result_.valid()) Result();
     }
     int32_t Result() {
         for (Stopwatch sw; result_.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready;) {
@@ -68,8 +67,7 @@ TEST_F(SimulatedIo, StartUpInstallsTheSimulatedProviderInEveryEntry) {
     static_assert(sizeof(TV6cIoDriver) == 40 * sizeof(void*), "forty entries");
     std::array<void*, 40> entries;
     std::memcpy(entries.data(), &IoDriver, sizeof entries);
-    for (size_t i = 0; i < entries.size(); ++i)
-        EXPECT_NE(entries[i], nullptr) << "entry " << i + 1;
+    for (size_t i = 0; i < entries.size(); ++i) EXPECT_NE(entries[i], nullptr) << "entry " << i + 1;
     EXPECT_EQ(IoDriver.GetCountOfBits(), 48);
     EXPECT_EQ(IoDriver.GetCountOfFysCounters(), 4);
     EXPECT_EQ(IoDriver.IsCounterSimulated(0), IoTrue);
@@ -88,92 +86,127 @@ TEST_F(SimulatedIo, Behaviour) {
         QString expected;
     };
     const Case cases[] = {
-        {"fixed answers", [&] {
-             return QStringList{n(d.GetCountOfBitsOnCard(3)), n(d.GetCountOfCards()), n(d.GetCountOfFysCountersOnCard()),
-                                n(d.GetModuleCount()), n(d.CreateDriver(0, 0)), n(d.IsCardOK()), n(d.EnableIO(IoTrue)),
-                                n(d.LoadV6cIoCardChips(-1, 0, 0)), n(d.SetCounterSimulated(1, IoFalse)),
-                                n(d.EnableCounter(1, IoFalse)), n(d.GetCounterSimulatedDir(1)), n(d.GetBitSimulated(4))}
+        {"fixed answers",
+         [&] {
+             return QStringList{n(d.GetCountOfBitsOnCard(3)),
+                                n(d.GetCountOfCards()),
+                                n(d.GetCountOfFysCountersOnCard()),
+                                n(d.GetModuleCount()),
+                                n(d.CreateDriver(0, 0)),
+                                n(d.IsCardOK()),
+                                n(d.EnableIO(IoTrue)),
+                                n(d.LoadV6cIoCardChips(-1, 0, 0)),
+                                n(d.SetCounterSimulated(1, IoFalse)),
+                                n(d.EnableCounter(1, IoFalse)),
+                                n(d.GetCounterSimulatedDir(1)),
+                                n(d.GetBitSimulated(4))}
                  .join(' ');
-         }, "48 1 4 1 -1 -1 -1 -1 -1 -1 0 -1"},
-        {"no hardware interrupts, filter level 1", [&] {
+         },
+         "48 1 4 1 -1 -1 -1 -1 -1 -1 0 -1"},
+        {"no hardware interrupts, filter level 1",
+         [&] {
              d.SetBitInputDFilter(3, 7);
              return QStringList{n(d.PossibleBitHWIRQ(3)), n(d.SetBitHWIRQ(3, IoTrue)), n(d.GetBitHWIRQ(3)),
                                 n(d.GetBitInputDFilter(3))}
                  .join(' ');
-         }, "0 0 0 1"},
-        {"set true under inversion reads true, stored false shows when the inversion clears", [&] {
+         },
+         "0 0 0 1"},
+        {"set true under inversion reads true, stored false shows when the inversion clears",
+         [&] {
              d.SetBitInverted(5, IoTrue);
              d.SetBit(5, IoTrue);
              QString seen = n(d.GetBit(5)) + ' ' + n(d.GetBitInverted(5));
              d.SetBitInverted(5, IoFalse);
              return seen + ' ' + n(d.GetBit(5));
-         }, "-1 -1 0"},
-        {"changing the inversion flips the bit seen", [&] {
+         },
+         "-1 -1 0"},
+        {"changing the inversion flips the bit seen",
+         [&] {
              d.SetBit(4, IoTrue);
              d.SetBitInverted(4, IoTrue);
              return n(d.GetBit(4));
-         }, "0"},
-        {"any non-zero Boolean is true", [&] {
+         },
+         "0"},
+        {"any non-zero Boolean is true",
+         [&] {
              d.SetBit(6, 1);
              return n(d.GetBit(6));
-         }, "-1"},
-        {"bit indexes outside 0..100 act on bit 100", [&] {
+         },
+         "-1"},
+        {"bit indexes outside 0..100 act on bit 100",
+         [&] {
              d.SetBit(250, IoTrue);
              QString seen = n(d.GetBit(100)) + ' ' + n(d.GetBit(-7));
              d.SetBit(-1, IoFalse);
              return seen + ' ' + n(d.GetBit(100)) + ' ' + n(d.GetBit(99));
-         }, "-1 -1 0 0"},
-        {"counter indexes outside 0..20 act on counter 20", [&] {
+         },
+         "-1 -1 0 0"},
+        {"counter indexes outside 0..20 act on counter 20",
+         [&] {
              d.SetCounter(20, 7.5);
              QString seen = n(d.ReadCounter(-3));
              d.SetCounter(99, 3.25);
              return seen + ' ' + n(d.ReadCounter(20));
-         }, "7.5 3.25"},
-        {"a gate writes and reads eight bits, bit 0 of the byte lowest", [&] {
-             for (int b = 8; b < 16; ++b)
-                 d.SetBit(b, ToIoBool(b != 8 && b != 15));
+         },
+         "7.5 3.25"},
+        {"a gate writes and reads eight bits, bit 0 of the byte lowest",
+         [&] {
+             for (int b = 8; b < 16; ++b) d.SetBit(b, ToIoBool(b != 8 && b != 15));
              d.SetGate(1, 0x81);
              QString bits;
-             for (int b = 7; b <= 16; ++b)
-                 bits += d.GetBit(b) ? '1' : '0';
+             for (int b = 7; b <= 16; ++b) bits += d.GetBit(b) ? '1' : '0';
              return bits + ' ' + n(d.GetGate(1));
-         }, "0100000010 129"},
-        {"direction inverse answers the previous direction", [&] {
+         },
+         "0100000010 129"},
+        {"direction inverse answers the previous direction",
+         [&] {
              return QStringList{n(d.SetCounterDirectionInverse(3, IoTrue)), n(d.SetCounterDirectionInverse(3, IoTrue)),
-                                n(d.SetCounterDirectionInverse(3, IoFalse)), n(d.SetCounterDirectionInverse(3, IoFalse))}
+                                n(d.SetCounterDirectionInverse(3, IoFalse)),
+                                n(d.SetCounterDirectionInverse(3, IoFalse))}
                  .join(' ');
-         }, "0 -1 -1 0"},
-        {"the speed always reads 0", [&] {
+         },
+         "0 -1 -1 0"},
+        {"the speed always reads 0",
+         [&] {
              d.SetCntSpeed(1, 50.0);
              d.SetCntSpeedMultiplier(1, 2.0);
              return n(d.ReadCntSpeed(1));
-         }, "0"},
-        {"multiplier and direction leave the value alone", [&] {
+         },
+         "0"},
+        {"multiplier and direction leave the value alone",
+         [&] {
              d.SetCounterMultiplier(1, 2.0);
              d.SetCounterDirectionInverse(1, IoTrue);
              d.SetCounterAtIndex(1, 10.0);
              return n(d.ReadCounter(1));
-         }, "10"},
-        {"default bit names", [&] {
+         },
+         "10"},
+        {"default bit names",
+         [&] {
              QString a, b;
              d.GetBitName(7, a);
              d.GetBitName(123, b);
              return a + '|' + b;
-         }, "Bit 7|Bit 123"},
-        {"a bit write pulses the bit-changed event once, a gate nine times", [&] {
+         },
+         "Bit 7|Bit 123"},
+        {"a bit write pulses the bit-changed event once, a gate nine times",
+         [&] {
              uint64_t g0 = BitChanged().Generation();
              d.SetBit(2, IoTrue);
              uint64_t g1 = BitChanged().Generation();
              d.SetGate(2, 0xFF);
              return n(g1 - g0) + ' ' + n(BitChanged().Generation() - g1) + ' ' + n(BitChanged().IsSet());
-         }, "1 9 0"},
-        {"start-up clears every bit, inversion and counter", [&] {
+         },
+         "1 9 0"},
+        {"start-up clears every bit, inversion and counter",
+         [&] {
              d.SetBit(3, IoTrue);
              d.SetBitInverted(9, IoTrue);
              d.SetCounter(4, 8.0);
              InitSimulatedIo();
              return n(d.GetBit(3)) + ' ' + n(d.GetBitInverted(9)) + ' ' + n(d.ReadCounter(4));
-         }, "0 0 0"},
+         },
+         "0 0 0"},
     };
     for (const Case& c : cases) {
         InitSimulatedIo();

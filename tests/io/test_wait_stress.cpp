@@ -56,8 +56,7 @@ void RunStress(const int kBits, const int kWaitersPerBit, const int kRounds, con
                 IoDriver.SetBit(bit, ToIoBool(phase % 2 == 1));
                 for (int w = 0; w < kWaitersPerBit; ++w)
                     while (seen[bit * kWaitersPerBit + w].load() < phase) {
-                        if (bail.load())
-                            return;
+                        if (bail.load()) return;
                         std::this_thread::yield();
                     }
             }
@@ -74,8 +73,7 @@ void RunStress(const int kBits, const int kWaitersPerBit, const int kRounds, con
 
     auto allDone = [&] {
         for (auto& s : seen)
-            if (s.load() < 2 * kRounds)
-                return false;
+            if (s.load() < 2 * kRounds) return false;
         return true;
     };
     Stopwatch sw;
@@ -92,13 +90,12 @@ void RunStress(const int kBits, const int kWaitersPerBit, const int kRounds, con
         abort->Set();
     }
     noiseOn = false;
-    for (auto& t : threads)
-        t.join();
+    for (auto& t : threads) t.join();
 
     EXPECT_EQ(wrongResults.load(), 0) << "a wait answered something other than the bit's state";
     for (size_t i = 0; i < seen.size(); ++i)
-        EXPECT_EQ(seen[i].load(), 2 * kRounds) << "waiter " << i << " of bit " << i / kWaitersPerBit
-                                               << " was left behind in phase " << seen[i].load() + 1;
+        EXPECT_EQ(seen[i].load(), 2 * kRounds)
+            << "waiter " << i << " of bit " << i / kWaitersPerBit << " was left behind in phase " << seen[i].load() + 1;
 }
 
 }  // namespace

@@ -41,8 +41,7 @@ struct Waiters {
             threads.emplace_back([&e, this, timeoutMs] { (e.Wait(timeoutMs) ? released : timedOut)++; });
     }
     void Join() {
-        for (auto& t : threads)
-            t.join();
+        for (auto& t : threads) t.join();
         threads.clear();
     }
     ~Waiters() { Join(); }
@@ -169,8 +168,7 @@ TEST(WaitForAny, AnswersTheEventThatFired) {
                                Event::Create(Mode::Manual)};
     std::array<Event*, 3> list{ev[0].get(), ev[1].get(), ev[2].get()};
     for (int fire = 0; fire < 3; ++fire) {
-        for (auto& e : ev)
-            e->Reset();
+        for (auto& e : ev) e->Reset();
         std::thread setter([&] {
             AwaitWaiters(*ev[fire], 1);
             ev[fire]->Set();
@@ -179,8 +177,7 @@ TEST(WaitForAny, AnswersTheEventThatFired) {
         setter.join();
         EXPECT_EQ(r.kind, WaitResult::Signalled);
         EXPECT_EQ(r.index, fire);
-        for (auto& e : ev)
-            EXPECT_EQ(e->WaiterCount(), 0) << "a finished wait leaves every list";
+        for (auto& e : ev) EXPECT_EQ(e->WaiterCount(), 0) << "a finished wait leaves every list";
     }
 }
 
@@ -207,8 +204,7 @@ TEST(WaitForAny, Cases) {
             ev[i] = Event::Create(Mode::Manual, c.set[i]);
             list[i] = ev[i].get();
         }
-        if (c.nullSecond)
-            list[1] = nullptr;
+        if (c.nullSecond) list[1] = nullptr;
         WaitResult r = WaitForAny(list, c.timeoutMs);
         EXPECT_EQ(r.kind, c.kind) << c.what;
         EXPECT_EQ(r.index, c.index) << c.what;
@@ -267,8 +263,7 @@ TEST(Event, PulsedConditionStressNeverLosesAWakeUp) {
             for (int round = 1; round <= kRounds; ++round) {
                 for (;;) {
                     uint64_t g = changed->Generation();
-                    if (value.load(std::memory_order_relaxed) >= round)
-                        break;
+                    if (value.load(std::memory_order_relaxed) >= round) break;
                     if (!changed->WaitSince(g, 10000)) {
                         lost++;
                         return;
@@ -282,13 +277,11 @@ TEST(Event, PulsedConditionStressNeverLosesAWakeUp) {
         for (int round = 1; round <= kRounds; ++round) {
             value.store(round, std::memory_order_relaxed);
             changed->Pulse();
-            if (round % 64 == 0)
-                std::this_thread::yield();
+            if (round % 64 == 0) std::this_thread::yield();
         }
     });
     writer.join();
-    for (auto& t : waiters)
-        t.join();
+    for (auto& t : waiters) t.join();
     EXPECT_EQ(lost.load(), 0);
     EXPECT_EQ(done.load(), kWaiters);
 }
@@ -297,28 +290,26 @@ TEST(CriticalSection, IsRecursiveAndExcludesOthers) {
     CriticalSection cs;
     cs.Enter();
     cs.Enter();
-    {
-        Lock again(cs);
-    }
+    { Lock again(cs); }
     std::atomic<bool> otherGot{true};
     std::thread([&] {
         otherGot = cs.TryEnter();
-        if (otherGot)
-            cs.Leave();
+        if (otherGot) cs.Leave();
     }).join();
     EXPECT_FALSE(otherGot.load());
     cs.Leave();
-    EXPECT_TRUE(std::async(std::launch::async, [&] {
-        bool got = cs.TryEnter();
-        if (got)
-            cs.Leave();
-        return !got;
-    }).get()) << "still held once";
+    EXPECT_TRUE(std::async(std::launch::async,
+                           [&] {
+                               bool got = cs.TryEnter();
+                               if (got) cs.Leave();
+                               return !got;
+                           })
+                    .get())
+        << "still held once";
     cs.Leave();
     std::thread([&] {
         otherGot = cs.TryEnter();
-        if (otherGot)
-            cs.Leave();
+        if (otherGot) cs.Leave();
     }).join();
     EXPECT_TRUE(otherGot.load());
 }

@@ -14,8 +14,7 @@ template <class Pred>
 bool Eventually(Pred pred, double seconds = 10.0) {
     Stopwatch sw;
     while (!pred()) {
-        if (sw.Seconds() > seconds)
-            return false;
+        if (sw.Seconds() > seconds) return false;
         std::this_thread::yield();
     }
     return true;

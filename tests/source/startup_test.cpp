@@ -24,16 +24,14 @@ TEST(StartUp, RowsOfAStageAreMadeInOrderEachAfterItsProgressStep) {
                             [&done, n] { done.push_back("make " + std::to_string(n)); }};
     };
     const std::vector<TCreationRow> rows = {
-        row(1, TCreationStage::BeforeLogin, ""),
-        row(5, TCreationStage::AfterLogin, ""),
-        row(6, TCreationStage::WithProgress, ""),
-        row(7, TCreationStage::WithProgress, "FormNumerot"),
+        row(1, TCreationStage::BeforeLogin, ""),          row(5, TCreationStage::AfterLogin, ""),
+        row(6, TCreationStage::WithProgress, ""),         row(7, TCreationStage::WithProgress, "FormNumerot"),
         row(12, TCreationStage::WithProgress, "Control"),
     };
     auto progress = [&](const QString& t) { done.push_back("progress " + t.toStdString()); };
     CreateRows(rows, TCreationStage::WithProgress, progress);
-    EXPECT_EQ(done, (std::vector<std::string>{"make 6", "progress FormNumerot", "make 7", "progress Control",
-                                              "make 12"}));
+    EXPECT_EQ(done,
+              (std::vector<std::string>{"make 6", "progress FormNumerot", "make 7", "progress Control", "make 12"}));
     // Without a progress display the rows are made all the same.
     done.clear();
     CreateRows(rows, TCreationStage::WithProgress);

@@ -46,7 +46,8 @@ TEST(TextEncoding, DecodeTakesUtf8WhenValidElseWindows1252) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DecodeText(c.bytes), c.text) << c.what;
-        const bool utf8 = std::string_view(c.what).starts_with("ascii") || std::string_view(c.what).starts_with("utf-8");
+        const bool utf8 =
+            std::string_view(c.what).starts_with("ascii") || std::string_view(c.what).starts_with("utf-8");
         EXPECT_EQ(IsValidUtf8(c.bytes), utf8) << c.what;
     }
 }
@@ -61,8 +62,8 @@ TEST(TextEncoding, EncodeWindows1252FallsBackToQuestionMark) {
         {u"\u00E4\u00F6\u00A7"_qs, "\xE4\xF6\xA7", true},
         {u"\u20AC\u0160\u0178"_qs, "\x80\x8A\x9F", true},
         {u"\u0081"_qs, "\x81", true},
-        {u"\u0101x"_qs, "?x", false},               // outside 1252
-        {u"a\U0001F600b"_qs, "a?b", false},         // one '?' per character, not per half
+        {u"\u0101x"_qs, "?x", false},        // outside 1252
+        {u"a\U0001F600b"_qs, "a?b", false},  // one '?' per character, not per half
     };
     for (const Case& c : cases) {
         bool lossless = !c.lossless;
@@ -98,7 +99,8 @@ TEST(TextFiles, WrittenAsWindows1252WithCrlfAndReadBack) {
     ASSERT_TRUE(WriteTextFile(path, u"\u00C4\u00E4\nx\r\ny"_qs));
     EXPECT_EQ(ReadBytes(path), QByteArray("\xC4\xE4\r\nx\r\ny"));
     ASSERT_TRUE(AppendTextLines(path, {u"z"_qs, u"\u20AC"_qs}));
-    EXPECT_EQ(ReadBytes(path), QByteArray("\xC4\xE4\r\nx\r\ny" "z\r\n\x80\r\n"));
+    EXPECT_EQ(ReadBytes(path), QByteArray("\xC4\xE4\r\nx\r\ny"
+                                          "z\r\n\x80\r\n"));
     QStringList lines;
     ASSERT_TRUE(ReadTextLines(path, &lines));
     EXPECT_EQ(lines, (QStringList{u"\u00C4\u00E4"_qs, u"x"_qs, u"yz"_qs, u"\u20AC"_qs}));
@@ -138,8 +140,8 @@ TEST_F(Paths, StoredNamesResolveAgainstTheProgramDirectoryIgnoringCase) {
         {u"buttons\\top.jpg"_qs, u"/Buttons/Top.JPG"_qs},
         {u"BUTTONS/sub\\A.TXT"_qs, u"/Buttons/Sub/a.txt"_qs},
         {u"buttons\\.\\x\\..\\Top.jpg"_qs, u"/Buttons/Top.JPG"_qs},
-        {u"buttons\\new.txt"_qs, u"/Buttons/new.txt"_qs},         // new file lands in the existing dir
-        {u"nodir\\buttons\\x"_qs, u"/nodir/buttons/x"_qs},         // kept as written past a missing dir
+        {u"buttons\\new.txt"_qs, u"/Buttons/new.txt"_qs},   // new file lands in the existing dir
+        {u"nodir\\buttons\\x"_qs, u"/nodir/buttons/x"_qs},  // kept as written past a missing dir
     };
     for (const Case& c : cases) EXPECT_EQ(ResolvePath(c.stored), root + c.resolved) << c.stored.toStdString();
     EXPECT_EQ(ResolvePath(root + "/VILO.ini", "/elsewhere"), root + "/vilo.ini");  // absolute stays absolute

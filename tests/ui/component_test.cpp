@@ -106,7 +106,10 @@ TEST(Component, FindComponentIgnoresCaseAndSearchesOnlyWhatTheOwnerOwns) {
     QObject owner;
     auto* b = NewComponent<QObject>(&owner, "Button1");
     auto* inner = NewComponent<QObject>(b, "Inner");
-    struct Case { const char* name; QObject* found; } cases[] = {
+    struct Case {
+        const char* name;
+        QObject* found;
+    } cases[] = {
         {"Button1", b}, {"BUTTON1", b}, {"button1", b}, {"", nullptr}, {"Button", nullptr}, {"Inner", nullptr},
     };
     for (const auto& c : cases) EXPECT_EQ(FindComponent(&owner, c.name), c.found) << c.name;
@@ -185,12 +188,17 @@ TEST(Component, TagIsKeptPerComponent) {
 
 TEST(Component, PropertiesAreReadAndWrittenByName) {
     TTestComp c;
-    struct Case { const char* name; QVariant value; bool ok; QVariant after; } cases[] = {
+    struct Case {
+        const char* name;
+        QVariant value;
+        bool ok;
+        QVariant after;
+    } cases[] = {
         {"Text", "abc", true, "abc"},
         {"TEXT", "x", true, "x"},
         {"Count", 42, true, 42},
         {"count", "17", true, 17},
-        {"Count", "seven", false, 17},   // not a number: refused, value kept
+        {"Count", "seven", false, 17},  // not a number: refused, value kept
         {"Value", 2.5, true, 2.5},
         {"Value", "1.25", true, 1.25},
         {"Checked", true, true, true},
@@ -205,8 +213,10 @@ TEST(Component, PropertiesAreReadAndWrittenByName) {
         EXPECT_EQ(SetPropByName(&c, k.name, k.value), k.ok) << k.name << " " << k.value.toString().toStdString();
         QVariant now = GetPropByName(&c, k.name);
         if (k.after.isValid()) {
-            if (QString(k.name).compare("Shape", Qt::CaseInsensitive) == 0) EXPECT_EQ(now.toInt(), k.after.toInt()) << k.name;
-            else EXPECT_EQ(now, k.after) << k.name;
+            if (QString(k.name).compare("Shape", Qt::CaseInsensitive) == 0)
+                EXPECT_EQ(now.toInt(), k.after.toInt()) << k.name;
+            else
+                EXPECT_EQ(now, k.after) << k.name;
         } else {
             EXPECT_FALSE(now.isValid()) << k.name;
         }
@@ -233,9 +243,9 @@ TEST(Component, MakingAFormRunsTheLoadedStepInCreationOrderThenTheCreateHandler)
     TFormTest* f = CreateForm(TFormTest::Global, nullptr);
     ASSERT_EQ(f, TFormTest::Global);
     // Each component is loading until its own step; the ones after it still are.
-    EXPECT_EQ(g_events, (std::vector<QString>{"constructor:loading", "A:not loading, B loading", "B:not loading, B loaded",
-                                              "Frame1:frame", "C:not loading", "form", "create",
-                                              "late:not loading"}));
+    EXPECT_EQ(g_events,
+              (std::vector<QString>{"constructor:loading", "A:not loading, B loading", "B:not loading, B loaded",
+                                    "Frame1:frame", "C:not loading", "form", "create", "late:not loading"}));
     EXPECT_FALSE(IsLoading(f));
     EXPECT_TRUE(f->Created());
     // Made once: a second call answers the standing form.

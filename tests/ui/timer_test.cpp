@@ -35,8 +35,15 @@ private:
 };
 
 TEST(Timer, TicksOnlyWhenEnabledWithAnIntervalAboveZero) {
-    struct Case { bool enabled; int interval; bool ticks; } cases[] = {
-        {true, 0, false}, {true, -5, false}, {false, 10, false}, {true, 10, true},
+    struct Case {
+        bool enabled;
+        int interval;
+        bool ticks;
+    } cases[] = {
+        {true, 0, false},
+        {true, -5, false},
+        {false, 10, false},
+        {true, 10, true},
     };
     for (const auto& c : cases) {
         // The handler given last and first.

@@ -7,22 +7,19 @@
 
 namespace {
 
-std::vector<int> Walk(const QString& text, int start, int limit, size_t maxCount = 1000)
-{
+std::vector<int> Walk(const QString& text, int start, int limit, size_t maxCount = 1000) {
     std::vector<int> out;
     TIndexListIter it;
     for (int i = IndexListFirst(it, text, start, limit); i != -1; i = IndexListNext(it)) {
         out.push_back(i);
-        if (out.size() >= maxCount)
-            break;
+        if (out.size() >= maxCount) break;
     }
     return out;
 }
 
 }  // namespace
 
-TEST(IndexList, WalksItemsAndRanges)
-{
+TEST(IndexList, WalksItemsAndRanges) {
     struct Case {
         const char* text;
         std::vector<int> indices;
@@ -50,18 +47,15 @@ TEST(IndexList, WalksItemsAndRanges)
         {"   ", {}},
         {"0", {0}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Walk(QString::fromLatin1(c.text), 0, 20), c.indices) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(Walk(QString::fromLatin1(c.text), 0, 20), c.indices) << c.text;
 }
 
-TEST(IndexList, StartAndLimitOfTheWalk)
-{
+TEST(IndexList, StartAndLimitOfTheWalk) {
     EXPECT_EQ(Walk(QStringLiteral("-5"), 2, 20), (std::vector<int>{2, 3, 4, 5}));
     EXPECT_EQ(Walk(QStringLiteral("1-"), 0, 3), (std::vector<int>{1, 2, 3}));
 }
 
-TEST(IndexList, EndStaysTheEnd)
-{
+TEST(IndexList, EndStaysTheEnd) {
     const QString text = QStringLiteral("7");
     TIndexListIter it;
     EXPECT_EQ(IndexListFirst(it, text, 0, 20), 7);
@@ -70,8 +64,7 @@ TEST(IndexList, EndStaysTheEnd)
     EXPECT_EQ(IndexListNext(it), -1);
 }
 
-TEST(IndexList, HugeNumbersStopAtTheLargestIndex)
-{
+TEST(IndexList, HugeNumbersStopAtTheLargestIndex) {
     EXPECT_EQ(Walk(QStringLiteral("99999999999999999999"), 0, 20), (std::vector<int>{INT_MAX}));
     EXPECT_EQ(Walk(QStringLiteral("2147483646-"), 0, INT_MAX), (std::vector<int>{INT_MAX - 1, INT_MAX}));
     EXPECT_EQ(Walk(QStringLiteral("2147483647,1"), 0, 20), (std::vector<int>{INT_MAX, 1}));

@@ -65,14 +65,14 @@ TEST_F(ReadOrder, IniFileNameRules) {
         const char* ext;
         QString result;  // "~" is the temporary root
     } cases[] = {
-        {"", ".ini", "~/prog/vilo3700.ini"},          // the program's own ini file
-        {".sec", "", "~/start/vilo3700.sec"},         // extension only; found in the current directory
+        {"", ".ini", "~/prog/vilo3700.ini"},   // the program's own ini file
+        {".sec", "", "~/start/vilo3700.sec"},  // extension only; found in the current directory
         {".prg", ".ini", "~/prog/vilo3700.prg"},
-        {"-", ".ini", ""},                             // no storage
+        {"-", ".ini", ""},  // no storage
         {"buttons", ".btn", "~/prog/buttons.btn"},
-        {"servip.prg", ".ini", "~/prog/servip.prg"},   // an extension of its own is kept
-        {"local", ".ini", "~/start/local.ini"},        // exists there under another case
-        {"sub\\noext", ".ini", "sub\\noext"},          // with a path: as given, even without extension
+        {"servip.prg", ".ini", "~/prog/servip.prg"},  // an extension of its own is kept
+        {"local", ".ini", "~/start/local.ini"},       // exists there under another case
+        {"sub\\noext", ".ini", "sub\\noext"},         // with a path: as given, even without extension
         {"/abs/x.ctr", ".ini", "/abs/x.ctr"},
         {".\\x", ".ini", ".\\x"},
     };
@@ -143,15 +143,11 @@ TEST_F(ReadOrder, ReadingTakesTheFirstLocationHoldingTheKey) {
         const char* key;
         QString value;
     } cases[] = {
-        {"T", "both", "first"},
-        {"T", "only2", "two"},
-        {"T", "absent", "found later"},  // "§" counts as absent
-        {"T", "marked", "def"},
-        {"T", "none", "def"},
-        {"-", "both", "def"},
-        {"T", "", "def"},
+        {"T", "both", "first"}, {"T", "only2", "two"}, {"T", "absent", "found later"},  // "§" counts as absent
+        {"T", "marked", "def"}, {"T", "none", "def"},  {"-", "both", "def"},           {"T", "", "def"},
     };
-    for (const Case& c : cases) EXPECT_EQ(store.ReadString(c.order, "S", c.key, "def"), c.value) << c.order << "/" << c.key;
+    for (const Case& c : cases)
+        EXPECT_EQ(store.ReadString(c.order, "S", c.key, "def"), c.value) << c.order << "/" << c.key;
     EXPECT_EQ(store.ReadString("T", "", "both", "def"), "def");
 }
 
@@ -233,7 +229,7 @@ TEST_F(ReadOrder, ViniIniSetsWriteAllAndRedefinesMacros) {
                "[IniReadOrderVars]\r\n"
                "%COMPANY%=Acme\r\n"
                "\"%SUBKEY%=Shift2\r\n"  // a leading quote of the name is dropped
-               "U=G\r\n"                 // overridden: the default order is the program's ini
+               "U=G\r\n"                // overridden: the default order is the program's ini
                "X=%LOCALDIR%\\x.ini;%PROGDIR%\\x.ini\r\n");
     InitGlobalReadOrder();
     ASSERT_NE(GlobalReadOrder, nullptr);

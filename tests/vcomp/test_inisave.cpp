@@ -27,8 +27,7 @@ namespace {
 
 // Widgets need a QApplication; tests of this program that come first may
 // already have made one.
-bool EnsureWidgetApp()
-{
+bool EnsureWidgetApp() {
     static int argc = 1;
     static char arg0[] = "test_vcomp";
     static char* argv[] = {arg0, nullptr};
@@ -45,15 +44,13 @@ class TTestEdit : public QObject, public platform::Component {
     Q_PROPERTY(TIniSave* Ini READ Ini)
 
 public:
-    explicit TTestEdit(QObject* owner = nullptr) : FIni(new TIniSave(this))
-    {
+    explicit TTestEdit(QObject* owner = nullptr) : FIni(new TIniSave(this)) {
         FIni->SetAutoSave(true);
         if (owner) platform::SetOwner(this, owner);
     }
     TIniSave* Ini() const { return FIni; }
     QString AsString() const { return FValue; }
-    void SetAsString(const QString& v)
-    {
+    void SetAsString(const QString& v) {
         FValue = v;
         FIni->SaveIfChanged();
     }
@@ -105,9 +102,7 @@ public:
 // asked for recorded as "order|section|key=value".
 class SpyStore : public TIniReadOrder {
 public:
-    void WriteString(const QString& Order, const QString& Section, const QString& Key,
-                     const QString& Value) override
-    {
+    void WriteString(const QString& Order, const QString& Section, const QString& Key, const QString& Value) override {
         Writes << Order + "|" + Section + "|" + Key + "=" + Value;
         TIniReadOrder::WriteString(Order, Section, Key, Value);
     }
@@ -116,8 +111,7 @@ public:
 
 class IniSave : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         savedStore = GlobalReadOrder;
         inst = std::make_unique<testfiles::TempInstallation>("prog", "prog");
         SetWriteErrorQuestion([](const QString&) { return true; });
@@ -125,21 +119,18 @@ protected:
         UseProgramIniAsDefaultOrder(*store);
         GlobalReadOrder = store.get();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         roots.clear();
         GlobalReadOrder = savedStore;
         store.reset();
         SetWriteErrorQuestion({});
         inst.reset();
     }
-    QString Stored(const QString& section, const QString& key, const QString& order = {})
-    {
+    QString Stored(const QString& section, const QString& key, const QString& order = {}) {
         return store->ReadString(order, section, key, "<none>");
     }
     // A form-like root: what owns a form's components.
-    QObject* NewRoot(const QString& name)
-    {
+    QObject* NewRoot(const QString& name) {
         auto* root = new QObject;
         roots.emplace_back(root);
         platform::MarkAsForm(root);
@@ -157,19 +148,17 @@ protected:
 
 // Property access by name ---------------------------------------------------
 
-TEST(PropFunc, StringPropertiesByExactName)
-{
+TEST(PropFunc, StringPropertiesByExactName) {
     TTestProps p;
     platform::SetName(&p, "Props1");
     struct Case {
         const char* name;
         const char* expected;
     } cases[] = {
-        {"Text", "text"},   {"text", "<def>"},  {"TEXT", "<def>"}, {"Missing", "<def>"},
+        {"Text", "text"},   {"text", "<def>"},  {"TEXT", "<def>"},  {"Missing", "<def>"},
         {"Count", "<def>"}, {"Fixed", "fixed"}, {"Name", "Props1"}, {"", "<def>"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(GetStrPropByName(&p, c.name, "<def>"), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(GetStrPropByName(&p, c.name, "<def>"), c.expected) << c.name;
     EXPECT_EQ(GetStrPropByName(nullptr, "Text", "<def>"), "<def>");
 
     EXPECT_TRUE(SetStrPropByName(&p, "Text", "new"));
@@ -183,8 +172,7 @@ TEST(PropFunc, StringPropertiesByExactName)
     EXPECT_EQ(p.Count, 0);
 }
 
-TEST(PropFunc, OrdinalProperties)
-{
+TEST(PropFunc, OrdinalProperties) {
     TTestProps p;
     EXPECT_TRUE(SetOrdPropByName(&p, "Flag", 1));
     EXPECT_TRUE(p.Flag);
@@ -211,8 +199,7 @@ TEST(PropFunc, OrdinalProperties)
     EXPECT_EQ(p.Text, "text");
 }
 
-TEST(PropFunc, ObjectProperties)
-{
+TEST(PropFunc, ObjectProperties) {
     TTestProps p;
     QObject target;
     EXPECT_EQ(::GetObjectPropByName(&p, "Link"), nullptr);
@@ -227,8 +214,7 @@ TEST(PropFunc, ObjectProperties)
     EXPECT_EQ(::GetObjectPropByName(&edit, "Ini"), edit.Ini());
 }
 
-TEST(PropFunc, Clamp)
-{
+TEST(PropFunc, Clamp) {
     struct Case {
         int value, low, high, expected;
     } cases[] = {{5, 0, 10, 5}, {-1, 0, 10, 0}, {11, 0, 10, 10}, {0, 0, 10, 0}, {10, 0, 10, 10}};
@@ -238,8 +224,7 @@ TEST(PropFunc, Clamp)
 
 // Sections and keys ------------------------------------------------------------
 
-TEST_F(IniSave, SectionAndKeyFromFormAndComponentNames)
-{
+TEST_F(IniSave, SectionAndKeyFromFormAndComponentNames) {
     enum Place { OnForm, OnFrame, OnTwoFrames, OnPlainOwner, NoOwner };
     struct Case {
         const char* name;
@@ -295,8 +280,7 @@ TEST_F(IniSave, SectionAndKeyFromFormAndComponentNames)
     }
 }
 
-TEST_F(IniSave, DefaultGenNameIsTheFinishedOwnersClass)
-{
+TEST_F(IniSave, DefaultGenNameIsTheFinishedOwnersClass) {
     TTestEdit edit;
     EXPECT_EQ(edit.Ini()->GenName(), "TestEdit");
     TTestEditPlus plus;
@@ -305,8 +289,7 @@ TEST_F(IniSave, DefaultGenNameIsTheFinishedOwnersClass)
     EXPECT_EQ(plus.Ini()->GenName(), "");
 }
 
-TEST_F(IniSave, DashMeansNoStorage)
-{
+TEST_F(IniSave, DashMeansNoStorage) {
     store->WriteString("", "FormCarry-Params", "MaxHz", "50");
     struct Case {
         const char* iniName;
@@ -320,8 +303,8 @@ TEST_F(IniSave, DashMeansNoStorage)
         edit->Ini()->SetIniSection(c.iniSection);
         EXPECT_EQ(edit->Ini()->GetIniName(), "-");
         platform::RunOwnLoadedStep(edit);
-        EXPECT_EQ(edit->AsString(), "") << "read with IniName '" << c.iniName << "' IniSection '"
-                                        << c.iniSection << "'";
+        EXPECT_EQ(edit->AsString(), "") << "read with IniName '" << c.iniName << "' IniSection '" << c.iniSection
+                                        << "'";
         store->Writes.clear();
         edit->SetAsString("60");
         edit->Ini()->Save();
@@ -332,8 +315,7 @@ TEST_F(IniSave, DashMeansNoStorage)
 
 // Loading and saving -------------------------------------------------------------
 
-TEST_F(IniSave, LoadsOnceAndSavesNothingWhileLoading)
-{
+TEST_F(IniSave, LoadsOnceAndSavesNothingWhileLoading) {
     store->WriteString("", "FormCarry-Params", "MaxHz", "50");
     store->Writes.clear();
     QObject* form = NewRoot("FormCarry");
@@ -356,8 +338,7 @@ TEST_F(IniSave, LoadsOnceAndSavesNothingWhileLoading)
     EXPECT_EQ(store->Writes, QStringList("|FormCarry-Params|MaxHz=55"));
 }
 
-TEST_F(IniSave, MissingOrAbsentKeyKeepsTheValue)
-{
+TEST_F(IniSave, MissingOrAbsentKeyKeepsTheValue) {
     store->WriteString("", "FormCarry-Params", "Absent", IniAbsentValue);
     for (const char* name : {"ParamMissing", "ParamAbsent"}) {
         QObject* form = NewRoot("FormCarry");
@@ -370,8 +351,7 @@ TEST_F(IniSave, MissingOrAbsentKeyKeepsTheValue)
     }
 }
 
-TEST_F(IniSave, ChangesOfAComponentOnAFormBeingBuiltAreNotSaved)
-{
+TEST_F(IniSave, ChangesOfAComponentOnAFormBeingBuiltAreNotSaved) {
     // The form's constructor configures its components; only changes after the
     // loaded step are saved.
     QObject* form = NewRoot("FormCarry");
@@ -387,8 +367,7 @@ TEST_F(IniSave, ChangesOfAComponentOnAFormBeingBuiltAreNotSaved)
     EXPECT_EQ(store->Writes, QStringList("|FormCarry-Params|MaxHz=11"));
 }
 
-TEST_F(IniSave, SaveIfChangedWritesOnlyAChangedValue)
-{
+TEST_F(IniSave, SaveIfChangedWritesOnlyAChangedValue) {
     QObject* form = NewRoot("FormCarry");
     auto* edit = NewComponent<TTestEdit>(form, "ParamMaxHz");
     TIniSave* ini = edit->Ini();
@@ -413,8 +392,7 @@ TEST_F(IniSave, SaveIfChangedWritesOnlyAChangedValue)
     EXPECT_EQ(Stored("FormCarry-Params", "MaxHz"), "20");
 }
 
-TEST_F(IniSave, SaveOnceUntilReset)
-{
+TEST_F(IniSave, SaveOnceUntilReset) {
     QObject* form = NewRoot("FormCarry");
     auto* edit = NewComponent<TTestEdit>(form, "ParamMaxHz");
     TIniSave* ini = edit->Ini();
@@ -435,8 +413,7 @@ TEST_F(IniSave, SaveOnceUntilReset)
     EXPECT_EQ(store->Writes, QStringList({"|FormCarry-Params|MaxHz=1", "|FormCarry-Params|MaxHz=2"}));
 }
 
-TEST_F(IniSave, OtherPropertyAndOtherReadOrder)
-{
+TEST_F(IniSave, OtherPropertyAndOtherReadOrder) {
     QObject* form = NewRoot("FormCarry");
     auto* edit = NewComponent<TTestEdit>(form, "TestEditMode");
     edit->Ini()->SetPropName("Other");
@@ -454,8 +431,7 @@ TEST_F(IniSave, OtherPropertyAndOtherReadOrder)
     EXPECT_EQ(edit->Other(), "fast");
 }
 
-TEST_F(IniSave, RestoreAndSaveAllOfAForm)
-{
+TEST_F(IniSave, RestoreAndSaveAllOfAForm) {
     QObject* form = NewRoot("FormCarry");
     auto* a = NewComponent<TTestEdit>(form, "TestEditA");
     auto* frame = NewComponent<TTestFrame>(form, "Frame1");
@@ -498,20 +474,17 @@ namespace {
 
 class SavePos : public IniSave {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!EnsureWidgetApp()) GTEST_SKIP() << "the test program runs without a widget application";
         IniSave::SetUp();
         TSavePos::ScreenSize = [] { return QSize(1024, 768); };
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         TSavePos::ScreenSize = {};
         IniSave::TearDown();
     }
     // A form named FormCarry at 10,20 sized 400x300 with a TSavePos, built.
-    std::unique_ptr<platform::TForm> MakeForm(TSavePos** pos, bool noPos = false, bool noSize = false)
-    {
+    std::unique_ptr<platform::TForm> MakeForm(TSavePos** pos, bool noPos = false, bool noSize = false) {
         auto form = std::make_unique<platform::TForm>();
         platform::SetName(form.get(), "FormCarry");
         form->move(10, 20);
@@ -524,15 +497,13 @@ protected:
     }
 };
 
-std::string Geometry(const QWidget& w)
-{
+std::string Geometry(const QWidget& w) {
     return QString("%1,%2,%3,%4").arg(w.x()).arg(w.y()).arg(w.width()).arg(w.height()).toStdString();
 }
 
 }  // namespace
 
-TEST_F(SavePos, StoredPositionKeepsTheFormOnTheScreen)
-{
+TEST_F(SavePos, StoredPositionKeepsTheFormOnTheScreen) {
     struct Case {
         const char* stored;
         bool noPos, noSize;
@@ -565,8 +536,7 @@ TEST_F(SavePos, StoredPositionKeepsTheFormOnTheScreen)
     }
 }
 
-TEST_F(SavePos, WithoutAGivenSizeThePrimaryScreenCounts)
-{
+TEST_F(SavePos, WithoutAGivenSizeThePrimaryScreenCounts) {
     TSavePos::ScreenSize = {};
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
@@ -580,8 +550,7 @@ TEST_F(SavePos, WithoutAGivenSizeThePrimaryScreenCounts)
     EXPECT_EQ(form->x(), width - 1);
 }
 
-TEST_F(SavePos, PositionIsReadWhenLoadedAndWrittenWhenFreed)
-{
+TEST_F(SavePos, PositionIsReadWhenLoadedAndWrittenWhenFreed) {
     store->WriteString("", "Pos", "FormCarry", "100,50,300,200");
     store->Writes.clear();
     TSavePos* pos = nullptr;
@@ -599,8 +568,7 @@ TEST_F(SavePos, PositionIsReadWhenLoadedAndWrittenWhenFreed)
     EXPECT_EQ(store->Writes, QStringList("|Pos|FormCarry=120,60,500,350"));
 }
 
-TEST_F(SavePos, WithNoSizeTheStoredTextKeepsAllFourNumbers)
-{
+TEST_F(SavePos, WithNoSizeTheStoredTextKeepsAllFourNumbers) {
     store->WriteString("", "Pos", "FormCarry", "100,50,300,200");
     TSavePos* pos = nullptr;
     auto form = MakeForm(&pos, false, true);
@@ -609,8 +577,7 @@ TEST_F(SavePos, WithNoSizeTheStoredTextKeepsAllFourNumbers)
     EXPECT_EQ(Stored("Pos", "FormCarry"), "100,50,400,300");
 }
 
-TEST_F(SavePos, DisabledOrNeverOnAFormWritesNothing)
-{
+TEST_F(SavePos, DisabledOrNeverOnAFormWritesNothing) {
     {
         TSavePos* pos = nullptr;
         auto form = MakeForm(&pos);
@@ -627,8 +594,7 @@ TEST_F(SavePos, DisabledOrNeverOnAFormWritesNothing)
     EXPECT_TRUE(store->Writes.isEmpty()) << store->Writes.join(" ; ").toStdString();
 }
 
-TEST_F(SavePos, SaveNameGivenBeforeLoadingIsKept)
-{
+TEST_F(SavePos, SaveNameGivenBeforeLoadingIsKept) {
     store->WriteString("", "Pos", "Carry2", "100,50,300,200");
     auto form = std::make_unique<platform::TForm>();
     platform::SetName(form.get(), "FormCarry");

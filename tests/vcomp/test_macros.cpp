@@ -13,8 +13,7 @@
 namespace {
 
 // The variables the settings store defines, with fixed directories.
-void DefineStoreVars(TvMacroVarList& list)
-{
+void DefineStoreVars(TvMacroVarList& list) {
     const std::pair<const char*, const char*> vars[] = {
         {"U", "uimI"},
         {"P", "pimI"},
@@ -34,12 +33,10 @@ void DefineStoreVars(TvMacroVarList& list)
         {"%PROGDIR%", "/opt/vilo\\"},
         {"%LOCALDIR%", "/home/op"},
     };
-    for (const auto& [name, value] : vars)
-        list.SetValue(QString::fromLatin1(name), QString::fromLatin1(value));
+    for (const auto& [name, value] : vars) list.SetValue(QString::fromLatin1(name), QString::fromLatin1(value));
 }
 
-QString Expanded(TvMacroVarList& list, const QString& text)
-{
+QString Expanded(TvMacroVarList& list, const QString& text) {
     QString result = QStringLiteral("stale");
     EXPECT_TRUE(list.Expand(text, result)) << text.toStdString() << ": " << list.LastError.toStdString();
     return result;
@@ -47,8 +44,7 @@ QString Expanded(TvMacroVarList& list, const QString& text)
 
 }  // namespace
 
-TEST(MacroStrings, OrderNamesExpandToLocationLists)
-{
+TEST(MacroStrings, OrderNamesExpandToLocationLists) {
     TvMacroVarList list;
     DefineStoreVars(list);
     struct Case {
@@ -75,8 +71,7 @@ TEST(MacroStrings, OrderNamesExpandToLocationLists)
         EXPECT_EQ(Expanded(list, QString::fromLatin1(c.text)), QString::fromLatin1(c.result)) << c.text;
 }
 
-TEST(MacroStrings, LettersOnlyInShortTextsAndNamesOnlyInLongOnes)
-{
+TEST(MacroStrings, LettersOnlyInShortTextsAndNamesOnlyInLongOnes) {
     TvMacroVarList list;
     list.SetValue(QStringLiteral("a"), QStringLiteral("Z"));
     list.SetValue(QStringLiteral("%X%"), QStringLiteral("y"));
@@ -96,24 +91,21 @@ TEST(MacroStrings, LettersOnlyInShortTextsAndNamesOnlyInLongOnes)
     EXPECT_EQ(Expanded(list, QStringLiteral("aa")), QStringLiteral("aa"));
 }
 
-TEST(MacroStrings, FirstVariableInListOrderWins)
-{
+TEST(MacroStrings, FirstVariableInListOrderWins) {
     TvMacroVarList list;
     list.SetValue(QStringLiteral("%AB"), QStringLiteral("1"));
     list.SetValue(QStringLiteral("%ABC"), QStringLiteral("2"));
     EXPECT_EQ(Expanded(list, QStringLiteral("x%ABCx")), QStringLiteral("x1Cx"));
 }
 
-TEST(MacroStrings, SeparatorSplitsAndItsFirstCharacterJoins)
-{
+TEST(MacroStrings, SeparatorSplitsAndItsFirstCharacterJoins) {
     TvMacroVarList list;
     list.Separator = QStringLiteral(",|");
     list.SetValue(QStringLiteral("A"), QStringLiteral("x|y"));
     EXPECT_EQ(Expanded(list, QStringLiteral("A|b,A")), QStringLiteral("x,y,b,x,y"));
 }
 
-TEST(MacroStrings, SelfReferenceIsCutOffAndReported)
-{
+TEST(MacroStrings, SelfReferenceIsCutOffAndReported) {
     TvMacroVarList list;
     list.SetValue(QStringLiteral("a"), QStringLiteral("b"));
     list.SetValue(QStringLiteral("b"), QStringLiteral("a"));
@@ -136,8 +128,7 @@ TEST(MacroStrings, SelfReferenceIsCutOffAndReported)
     EXPECT_EQ(list.LastError, QString());
 }
 
-TEST(MacroStrings, ChangeNotification)
-{
+TEST(MacroStrings, ChangeNotification) {
     TvMacroVarList list;
     std::vector<int> calls;
     list.OnChange = [&](TvMacroVarList& l, int index) {
@@ -162,8 +153,7 @@ TEST(MacroStrings, ChangeNotification)
     EXPECT_EQ(list.Items(1)->GetValue(), QStringLiteral("3"));
 }
 
-TEST(MacroStrings, NamesCaseAndDefaultValue)
-{
+TEST(MacroStrings, NamesCaseAndDefaultValue) {
     TvMacroVarList list;
     list.DefaultValue = QStringLiteral("none");
     list.SetValue(QStringLiteral("u"), QStringLiteral("lower"));
@@ -179,8 +169,7 @@ TEST(MacroStrings, NamesCaseAndDefaultValue)
     EXPECT_EQ(Expanded(list, QStringLiteral("abc")), QStringLiteral("ac"));
 }
 
-TEST(MacroStrings, EnvironmentReferences)
-{
+TEST(MacroStrings, EnvironmentReferences) {
     qputenv("VILO_NUM_MACRO_DIR", "/srv/line");
     qunsetenv("VILO_NUM_MACRO_UNSET");
     TvMacroVarList list;
@@ -189,12 +178,9 @@ TEST(MacroStrings, EnvironmentReferences)
         const char* text;
         const char* result;
     } cases[] = {
-        {"%BASE%/x.ini", "/srv/line/x.ini"},
-        {"%VILO_NUM_MACRO_DIR%/y", "/srv/line/y"},
-        {"a%VILO_NUM_MACRO_UNSET%b", "ab"},
-        {"100%% sure", "100% sure"},
-        {"half %open", "half %open"},
-        {"x%VILO_NUM_MACRO_DIR%%y", "x/srv/line%y"},
+        {"%BASE%/x.ini", "/srv/line/x.ini"}, {"%VILO_NUM_MACRO_DIR%/y", "/srv/line/y"},
+        {"a%VILO_NUM_MACRO_UNSET%b", "ab"},  {"100%% sure", "100% sure"},
+        {"half %open", "half %open"},        {"x%VILO_NUM_MACRO_DIR%%y", "x/srv/line%y"},
     };
     for (const Case& c : cases) {
         QString result;
@@ -204,8 +190,7 @@ TEST(MacroStrings, EnvironmentReferences)
     qunsetenv("VILO_NUM_MACRO_DIR");
 }
 
-TEST(MacroStrings, ExpandStringsInPlace)
-{
+TEST(MacroStrings, ExpandStringsInPlace) {
     TvMacroVarList list;
     list.SetValue(QStringLiteral("a"), QStringLiteral("A1;A2"));
     list.SetValue(QStringLiteral("x"), QStringLiteral("y"));
@@ -216,12 +201,12 @@ TEST(MacroStrings, ExpandStringsInPlace)
     EXPECT_FALSE(list.LastError.isEmpty());
 }
 
-TEST(MacroStrings, LoadSectionSetsEveryLine)
-{
+TEST(MacroStrings, LoadSectionSetsEveryLine) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString name = dir.filePath(QStringLiteral("vini.ini"));
-    testfiles::WriteBytes(name, "[Other]\r\nU=no\r\n[IniReadOrderVars]\r\n\"U=%PROGNAME%\r\n'%COMPANY%=Acme\r\nK = v \r\n");
+    testfiles::WriteBytes(name,
+                          "[Other]\r\nU=no\r\n[IniReadOrderVars]\r\n\"U=%PROGNAME%\r\n'%COMPANY%=Acme\r\nK = v \r\n");
 
     TvMacroVarList list;
     list.SetValue(QStringLiteral("U"), QStringLiteral("uimI"));

@@ -13,8 +13,7 @@ namespace {
 // library locale, and back when it goes out of scope.
 class LocaleScope {
 public:
-    explicit LocaleScope(const char* name)
-    {
+    explicit LocaleScope(const char* name) {
         bool ok = false;
         const TFormatSettings fs = TFormatSettings::FromLocale(name, &ok);
         found_ = ok;
@@ -37,8 +36,7 @@ const char* const kLocales[] = {"en_US.UTF-8", "fi_FI.UTF-8", "de_DE.UTF-8", "C"
 
 class NumberLocale : public ::testing::TestWithParam<const char*> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         scope_ = std::make_unique<LocaleScope>(GetParam());
         ASSERT_TRUE(scope_->Found()) << GetParam() << " is not installed (scripts/setup.sh generates it)";
     }
@@ -46,19 +44,16 @@ protected:
     std::unique_ptr<LocaleScope> scope_;
 };
 
-std::string LocaleName(const ::testing::TestParamInfo<const char*>& info)
-{
+std::string LocaleName(const ::testing::TestParamInfo<const char*>& info) {
     std::string s = info.param;
     for (char& c : s)
-        if (!isalnum(static_cast<unsigned char>(c)))
-            c = '_';
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
     return s;
 }
 
 }  // namespace
 
-TEST(NumberLocaleSettings, InstalledLocalesGiveTheirSeparators)
-{
+TEST(NumberLocaleSettings, InstalledLocalesGiveTheirSeparators) {
     struct Case {
         const char* locale;
         QChar decimal;
@@ -83,8 +78,7 @@ TEST(NumberLocaleSettings, InstalledLocalesGiveTheirSeparators)
 }
 
 // The stored form: the same text in every locale.
-TEST_P(NumberLocale, RealToStrWritesTheSameTextEverywhere)
-{
+TEST_P(NumberLocale, RealToStrWritesTheSameTextEverywhere) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         int decimals;
@@ -138,12 +132,10 @@ TEST_P(NumberLocale, RealToStrWritesTheSameTextEverywhere)
         {2, -inf, "-INF"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RealToStr(c.decimals, c.value), QString::fromLatin1(c.text))
-            << c.decimals << " " << c.value;
+        EXPECT_EQ(RealToStr(c.decimals, c.value), QString::fromLatin1(c.text)) << c.decimals << " " << c.value;
 }
 
-TEST_P(NumberLocale, StrToRealReadsStoredTextTheSameEverywhere)
-{
+TEST_P(NumberLocale, StrToRealReadsStoredTextTheSameEverywhere) {
     struct Case {
         QString text;
         double expected;
@@ -176,12 +168,10 @@ TEST_P(NumberLocale, StrToRealReadsStoredTextTheSameEverywhere)
         {"-", 7},
         {"\t5", 7},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(StrToReal(c.text, 7), c.expected) << c.text.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(StrToReal(c.text, 7), c.expected) << c.text.toStdString();
 }
 
-TEST_P(NumberLocale, StoredTextReadsBackToTheWrittenValue)
-{
+TEST_P(NumberLocale, StoredTextReadsBackToTheWrittenValue) {
     const double values[] = {0, 1, -1, 0.1, 1234.5, -98765.4321, 1e-5, 3.14159265358979, 1.5e20};
     for (const double v : values) {
         EXPECT_EQ(StrToReal(RealToStr(-1, v), -99), StrToReal(QString::number(v, 'g', 15), -99)) << v;
@@ -189,8 +179,7 @@ TEST_P(NumberLocale, StoredTextReadsBackToTheWrittenValue)
     }
 }
 
-TEST_P(NumberLocale, StrToRealLeadingTakesCommaOrPointAsDecimalPoint)
-{
+TEST_P(NumberLocale, StrToRealLeadingTakesCommaOrPointAsDecimalPoint) {
     struct Case {
         QString text;
         double expected;
@@ -216,26 +205,16 @@ TEST_P(NumberLocale, StrToRealLeadingTakesCommaOrPointAsDecimalPoint)
         {"+", -1},
         {"1e999", -1},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(StrToRealLeading(c.text, -1), c.expected) << c.text.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(StrToRealLeading(c.text, -1), c.expected) << c.text.toStdString();
 }
 
-TEST_P(NumberLocale, StrToRangeReadsLowAndHigh)
-{
+TEST_P(NumberLocale, StrToRangeReadsLowAndHigh) {
     struct Case {
         const char* text;
         double low, high;
     } cases[] = {
-        {"10-20", 10, 20},
-        {"30", 30, 100},
-        {"-5", 0, 5},
-        {"-5--2", -5, -2},
-        {"20-10", 10, 20},
-        {"5-", 5, 100},
-        {"", 0, 100},
-        {"300", 100, 300},
-        {"1.5-2.5", 1.5, 2.5},
-        {"x-y", 0, 100},
+        {"10-20", 10, 20}, {"30", 30, 100}, {"-5", 0, 5},      {"-5--2", -5, -2},     {"20-10", 10, 20},
+        {"5-", 5, 100},    {"", 0, 100},    {"300", 100, 300}, {"1.5-2.5", 1.5, 2.5}, {"x-y", 0, 100},
     };
     for (const Case& c : cases) {
         double low = -1, high = -1;
@@ -245,28 +224,24 @@ TEST_P(NumberLocale, StrToRangeReadsLowAndHigh)
     }
 }
 
-TEST_P(NumberLocale, DecimalsNeeded)
-{
+TEST_P(NumberLocale, DecimalsNeeded) {
     struct Case {
         double value;
         int decimals;
     } cases[] = {
-        {2.5, 1}, {3.0, -1}, {0, -1}, {0.25, 2}, {-2.75, 2}, {12.125, 3}, {0.00001, 5}, {-0.00002, 5},
-        {std::nan(""), -1},
+        {2.5, 1},    {3.0, -1},    {0, -1},       {0.25, 2},          {-2.75, 2},
+        {12.125, 3}, {0.00001, 5}, {-0.00002, 5}, {std::nan(""), -1},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(DecimalsNeeded(c.value), c.decimals) << c.value;
+    for (const Case& c : cases) EXPECT_EQ(DecimalsNeeded(c.value), c.decimals) << c.value;
 }
 
-TEST_P(NumberLocale, DisplayTextReadsBackWithTheLocalReader)
-{
+TEST_P(NumberLocale, DisplayTextReadsBackWithTheLocalReader) {
     const bool commaGrouping = FormatSettings().ThousandSeparator == QLatin1String(",");
     const double values[] = {0, 0.5, -12.25, 999.5, 1234.5, -1234567.89, 1e9};
     for (const double v : values) {
         // A ',' grouping is not removed by the local reader (it would turn a
         // typed 1,5 into 15); such locales read back only below a thousand.
-        if (commaGrouping && std::fabs(v) >= 1000)
-            continue;
+        if (commaGrouping && std::fabs(v) >= 1000) continue;
         const QString text = RealToStrN(2, v);
         EXPECT_DOUBLE_EQ(StrToRealLocal(text, -99), v) << text.toStdString();
     }
@@ -275,8 +250,7 @@ TEST_P(NumberLocale, DisplayTextReadsBackWithTheLocalReader)
 INSTANTIATE_TEST_SUITE_P(Locales, NumberLocale, ::testing::ValuesIn(kLocales), LocaleName);
 
 // The display form and the local reader follow the locale.
-TEST(NumberDisplay, RealToStrNFollowsTheLocale)
-{
+TEST(NumberDisplay, RealToStrNFollowsTheLocale) {
     struct Case {
         const char* locale;
         int decimals;
@@ -303,20 +277,16 @@ TEST(NumberDisplay, RealToStrNFollowsTheLocale)
     }
 }
 
-TEST(NumberDisplay, RealToStrWidthPadsAndKeepsTheLocaleDecimalSeparator)
-{
+TEST(NumberDisplay, RealToStrWidthPadsAndKeepsTheLocaleDecimalSeparator) {
     struct Case {
         const char* locale;
         int width, decimals;
         double value;
         const char* text;
     } cases[] = {
-        {"en_US.UTF-8", 6, 1, 12.34, "  12.3"},
-        {"fi_FI.UTF-8", 6, 1, 12.34, "  12,3"},
-        {"fi_FI.UTF-8", 6, 1, 12345.67, "12345,7"},
-        {"en_US.UTF-8", 6, -2, 2.5, "     3"},
-        {"en_US.UTF-8", 6, 1, -0.05, "  -0.1"},
-        {"en_US.UTF-8", 0, 2, 1.5, "1.50"},
+        {"en_US.UTF-8", 6, 1, 12.34, "  12.3"},     {"fi_FI.UTF-8", 6, 1, 12.34, "  12,3"},
+        {"fi_FI.UTF-8", 6, 1, 12345.67, "12345,7"}, {"en_US.UTF-8", 6, -2, 2.5, "     3"},
+        {"en_US.UTF-8", 6, 1, -0.05, "  -0.1"},     {"en_US.UTF-8", 0, 2, 1.5, "1.50"},
     };
     for (const Case& c : cases) {
         LocaleScope scope(c.locale);
@@ -326,8 +296,7 @@ TEST(NumberDisplay, RealToStrWidthPadsAndKeepsTheLocaleDecimalSeparator)
     }
 }
 
-TEST(NumberDisplay, StrToRealLocalReadsTypedText)
-{
+TEST(NumberDisplay, StrToRealLocalReadsTypedText) {
     struct Case {
         const char* locale;
         QString text;
@@ -364,8 +333,7 @@ TEST(NumberDisplay, StrToRealLocalReadsTypedText)
     }
 }
 
-TEST(NumberDisplay, StripThousandsRemovesTheLocaleSeparatorAndBlanks)
-{
+TEST(NumberDisplay, StripThousandsRemovesTheLocaleSeparatorAndBlanks) {
     struct Case {
         const char* locale;
         QString text;
@@ -383,32 +351,25 @@ TEST(NumberDisplay, StripThousandsRemovesTheLocaleSeparatorAndBlanks)
     }
 }
 
-TEST(NumberCut, CutTokenTakesTheFieldBeforeTheDelimiter)
-{
+TEST(NumberCut, CutTokenTakesTheFieldBeforeTheDelimiter) {
     struct Case {
         const char* s;
         const char* delims;
         const char* field;
         const char* rest;
     } cases[] = {
-        {"a;b", ";", "a", "b"},
-        {";b", ";", "dflt", "b"},
-        {"a", ";", "a", ""},
-        {"", ";", "dflt", ""},
-        {"a,b;c", ";,", "a", "b;c"},
-        {"a;b", "", "a;b", ""},
+        {"a;b", ";", "a", "b"}, {";b", ";", "dflt", "b"},    {"a", ";", "a", ""},
+        {"", ";", "dflt", ""},  {"a,b;c", ";,", "a", "b;c"}, {"a;b", "", "a;b", ""},
     };
     for (const Case& c : cases) {
         QString s = QString::fromLatin1(c.s);
-        EXPECT_EQ(CutToken(s, QString::fromLatin1(c.delims), QStringLiteral("dflt")),
-                  QString::fromLatin1(c.field))
+        EXPECT_EQ(CutToken(s, QString::fromLatin1(c.delims), QStringLiteral("dflt")), QString::fromLatin1(c.field))
             << c.s;
         EXPECT_EQ(s, QString::fromLatin1(c.rest)) << c.s;
     }
 }
 
-TEST(NumberCut, CutTokenStrUsesTheWholeDelimiter)
-{
+TEST(NumberCut, CutTokenStrUsesTheWholeDelimiter) {
     QString s = QStringLiteral("a:b::c");
     EXPECT_EQ(CutTokenStr(s, QStringLiteral("::"), QStringLiteral("d")), QStringLiteral("a:b"));
     EXPECT_EQ(s, QStringLiteral("c"));
@@ -419,8 +380,7 @@ TEST(NumberCut, CutTokenStrUsesTheWholeDelimiter)
     EXPECT_EQ(s, QStringLiteral("x"));
 }
 
-TEST(NumberCut, CutNumbersReadEachField)
-{
+TEST(NumberCut, CutNumbersReadEachField) {
     LocaleScope scope("fi_FI.UTF-8");
     ASSERT_TRUE(scope.Found());
     QString s = QStringLiteral("1.5;12;x;99999999999;2,5; 7 ;-3");

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-
-TEST(TextSplit, SplitToListGivesOneFieldPerDelimiter)
-{
+TEST(TextSplit, SplitToListGivesOneFieldPerDelimiter) {
     struct Case {
         const char* s;
         const char* delims;
@@ -29,11 +27,9 @@ TEST(TextSplit, SplitToListGivesOneFieldPerDelimiter)
     }
 }
 
-TEST(TextSplit, SplitToListStopsAfter501Delimiters)
-{
+TEST(TextSplit, SplitToListStopsAfter501Delimiters) {
     QString s;
-    for (int i = 0; i < 600; ++i)
-        s += QString::number(i) + QLatin1Char(';');
+    for (int i = 0; i < 600; ++i) s += QString::number(i) + QLatin1Char(';');
     QStringList list;
     EXPECT_EQ(SplitToList(s, QStringLiteral(";"), &list), 501);
     ASSERT_EQ(list.size(), 501);
@@ -41,8 +37,7 @@ TEST(TextSplit, SplitToListStopsAfter501Delimiters)
     EXPECT_EQ(SplitToList(s, QStringLiteral(";"), nullptr), 501);
 }
 
-TEST(TextSplit, Split2AndSplit4)
-{
+TEST(TextSplit, Split2AndSplit4) {
     QString head, tail;
     EXPECT_EQ(Split2(QStringLiteral("key=a=b"), QStringLiteral("="), head, tail), 2);
     EXPECT_EQ(head, QStringLiteral("key"));
@@ -68,8 +63,7 @@ TEST(TextSplit, Split2AndSplit4)
     EXPECT_EQ(QStringList({a, b, c, d}), QStringList({"x", "y", "z", ""}));
 }
 
-TEST(TextSplit, DelimiterPositionsAreOneBased)
-{
+TEST(TextSplit, DelimiterPositionsAreOneBased) {
     EXPECT_EQ(CountDelimiters(QStringLiteral(",;"), QStringLiteral("a,b;c,")), 3);
     EXPECT_EQ(FirstDelimiterPos(QStringLiteral(",;"), QStringLiteral("ab;c,")), 3);
     EXPECT_EQ(LastDelimiterPos(QStringLiteral(",;"), QStringLiteral("ab;c,d")), 5);
@@ -77,8 +71,7 @@ TEST(TextSplit, DelimiterPositionsAreOneBased)
     EXPECT_EQ(LastDelimiterPos(QStringLiteral(","), QString()), 0);
 }
 
-TEST(TextCut, CutAtFirstLastAndChar)
-{
+TEST(TextCut, CutAtFirstLastAndChar) {
     struct Case {
         const char* s;
         const char* delims;
@@ -87,10 +80,8 @@ TEST(TextCut, CutAtFirstLastAndChar)
         const char* lastHead;
         const char* lastRest;
     } cases[] = {
-        {"a.b.c", ".", "a", "b.c", "a.b", "c"},
-        {"a/b\\c", "\\/", "a", "b\\c", "a/b", "c"},
-        {"abc", ".", "abc", "", "abc", ""},
-        {"abc", "", "abc", "", "abc", ""},
+        {"a.b.c", ".", "a", "b.c", "a.b", "c"}, {"a/b\\c", "\\/", "a", "b\\c", "a/b", "c"},
+        {"abc", ".", "abc", "", "abc", ""},     {"abc", "", "abc", "", "abc", ""},
         {".x", ".", "", "x", "", "x"},
     };
     for (const Case& c : cases) {
@@ -108,8 +99,7 @@ TEST(TextCut, CutAtFirstLastAndChar)
     EXPECT_EQ(s, QString());
 }
 
-TEST(TextEdit, ReplaceAll)
-{
+TEST(TextEdit, ReplaceAll) {
     struct Case {
         const char* s;
         const char* oldText;
@@ -127,14 +117,12 @@ TEST(TextEdit, ReplaceAll)
         {"", "a", "b", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ReplaceAll(QString::fromLatin1(c.s), QString::fromLatin1(c.oldText),
-                             QString::fromLatin1(c.newText)),
+        EXPECT_EQ(ReplaceAll(QString::fromLatin1(c.s), QString::fromLatin1(c.oldText), QString::fromLatin1(c.newText)),
                   QString::fromLatin1(c.result))
             << c.s << " " << c.oldText << " " << c.newText;
 }
 
-TEST(TextEdit, ChangeExtensionRemoveCharsIsIdentifier)
-{
+TEST(TextEdit, ChangeExtensionRemoveCharsIsIdentifier) {
     EXPECT_EQ(ChangeExtension(QStringLiteral("comm\\drive.typ"), QStringLiteral(".val")),
               QStringLiteral("comm\\drive.val"));
     EXPECT_EQ(ChangeExtension(QStringLiteral("prog"), QStringLiteral(".ini")), QStringLiteral("prog.ini"));
@@ -152,8 +140,7 @@ TEST(TextEdit, ChangeExtensionRemoveCharsIsIdentifier)
     EXPECT_FALSE(IsIdentifier(QStringLiteral("Cut here"), notAnywhere, notFirst));
 }
 
-TEST(TextMatch, WildcardMatch)
-{
+TEST(TextMatch, WildcardMatch) {
     struct Case {
         const char* pattern;
         const char* s;
@@ -182,18 +169,16 @@ TEST(TextMatch, WildcardMatch)
             << c.pattern << " / " << c.s;
 }
 
-TEST(TextMatch, ManyStarsDoNotTakeExponentialTime)
-{
-    const QString pattern = QString(30, QLatin1Char('*')).replace(QLatin1Char('*'), QStringLiteral("a*")) +
-                            QLatin1Char('b');
+TEST(TextMatch, ManyStarsDoNotTakeExponentialTime) {
+    const QString pattern =
+        QString(30, QLatin1Char('*')).replace(QLatin1Char('*'), QStringLiteral("a*")) + QLatin1Char('b');
     const QString s(5000, QLatin1Char('a'));
     // Trying every split of the text recursively would not end in a lifetime.
     EXPECT_FALSE(WildcardMatch(pattern, s));
     EXPECT_TRUE(WildcardMatch(pattern, s + QLatin1Char('b')));
 }
 
-TEST(TextEnv, GetEnvVar)
-{
+TEST(TextEnv, GetEnvVar) {
     qputenv("VILO_NUM_TEST_VAR", "value 1");
     EXPECT_EQ(GetEnvVar(QStringLiteral("VILO_NUM_TEST_VAR")), QStringLiteral("value 1"));
     qunsetenv("VILO_NUM_TEST_VAR");

@@ -8,8 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-TEST(TimeStamp, ShortAndLongStamps)
-{
+TEST(TimeStamp, ShortAndLongStamps) {
     const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7, 89));
     EXPECT_EQ(ShortTimeStamp(when), QStringLiteral("260304 050607.08"));
     EXPECT_EQ(LongTimeStamp(when), QStringLiteral("20260304 050607.08"));
@@ -23,8 +22,7 @@ TEST(TimeStamp, ShortAndLongStamps)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{6} \\d{6}\\.\\d{2}$")).match(NowStamp()).hasMatch());
 }
 
-TEST(TimeStamp, TimeOfDayMs)
-{
+TEST(TimeStamp, TimeOfDayMs) {
     EXPECT_EQ(TimeOfDayMs(QTime(0, 0)), 0.0);
     EXPECT_EQ(TimeOfDayMs(QTime(1, 2, 3, 4)), 3723004.0);
     EXPECT_EQ(TimeOfDayMs(QTime(23, 59, 59, 999)), 86399999.0);
@@ -33,8 +31,7 @@ TEST(TimeStamp, TimeOfDayMs)
     EXPECT_LT(now, 86400000.0);
 }
 
-TEST(TimeStamp, FileDate)
-{
+TEST(TimeStamp, FileDate) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString name = dir.filePath(QStringLiteral("cache.txt"));
@@ -58,13 +55,9 @@ TEST(TimeStamp, FileDate)
     EXPECT_LT(missing, date);
 }
 
-TEST(TimeStamp, ProgramDateText)
-{
+TEST(TimeStamp, ProgramDateText) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{6}\\.\\d{2}$")).match(ProgramDateText()).hasMatch())
         << ProgramDateText().toStdString();
 }
 
-TEST(GlobalFlags, SimulationModeIsOnFromStart)
-{
-    EXPECT_TRUE(SimulationMode.load());
-}
+TEST(GlobalFlags, SimulationModeIsOnFromStart) { EXPECT_TRUE(SimulationMode.load()); }
