@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
   libjpeg-dev libmodbus-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-utils locales fonts-dejavu-core
+  xvfb xauth x11-utils locales fonts-dejavu-core clang-format
 )
 locales_needed=(en_US.UTF-8 fi_FI.UTF-8 de_DE.UTF-8)
 

@@ -1,6 +1,6 @@
 #include "platform/ui/singleinstance.h"
-#include "source/vmainprogram.h"
-#include "source/vstartup.h"
+#include "source/console/vmainprogram.h"
+#include "source/console/vstartup.h"
 
 #include <QApplication>
 

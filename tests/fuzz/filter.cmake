@@ -1,1 +1,1 @@
-vilo_fuzz(filter ${CMAKE_CURRENT_SOURCE_DIR}/filter.cpp DEPS platform_dataset vcomp)
+vilo_fuzz(filter ${CMAKE_CURRENT_SOURCE_DIR}/filter.cpp DEPS platform_dataset vcomp_data)

@@ -4,7 +4,7 @@
 // pairs whose rebuilt condition selects exactly the records with those
 // values, and any text used as one value must select only itself.
 #include "platform/dataset/dsfilter.h"
-#include "vcomp/vDataSet.h"
+#include "vcomp/data/vDataSet.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 // walk that stays inside the numbers it names and ends for good.
 //
 // Input: four bytes of Start, four of Limit, the rest the text (UTF-8).
-#include "vcomp/Erotaind.h"
+#include "vcomp/text/Erotaind.h"
 
 #include <QString>
 

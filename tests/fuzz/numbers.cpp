@@ -3,7 +3,7 @@
 // same whatever the locale; a written text must read back to what it shows.
 //
 // Input: one byte choosing the separators, the rest the text (UTF-8).
-#include "vcomp/vdouble.h"
+#include "vcomp/text/vdouble.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "platform/ui/component.h"
 #include "platform/ui/form.h"
 #include "platform/ui/singleinstance.h"
-#include "source/V3700Tausta.h"
-#include "source/vmainprogram.h"
-#include "source/vstartup.h"
+#include "source/console/V3700Tausta.h"
+#include "source/console/vmainprogram.h"
+#include "source/console/vstartup.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -79,7 +79,7 @@ TEST(Messages, TheSameNumberReachesOnlyTheHandlerOfTheReceiver) {
     std::vector<std::string> got;
     a->OnMessage(1124, [&](const TMessage& m) { got.push_back("a" + std::to_string(m.WParam)); });
     b->OnMessage(1124, [&](const TMessage& m) { got.push_back("b" + std::to_string(m.WParam)); });
-    b->OnMessage(1125, [&](const TMessage& m) { got.push_back("b1125"); });
+    b->OnMessage(1125, [&](const TMessage&) { got.push_back("b1125"); });
     PostMessage(b->Handle(), 1124, 1);
     PostMessage(a->Handle(), 1124, 2);
     PostMessage(a->Handle(), 1125, 3);  // a has no handler for it

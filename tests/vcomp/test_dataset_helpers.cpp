@@ -1,4 +1,4 @@
-#include "vcomp/vDataSet.h"
+#include "vcomp/data/vDataSet.h"
 
 #include "platform/text/atomicfile.h"
 #include "platform/text/paths.h"

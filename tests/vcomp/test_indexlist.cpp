@@ -1,4 +1,4 @@
-#include "vcomp/Erotaind.h"
+#include "vcomp/text/Erotaind.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vcomp/vIniReadOrder.h"
+#include "vcomp/settings/vIniReadOrder.h"
 
 #include "platform/ini/inifile.h"
 #include "platform/ini/registry.h"

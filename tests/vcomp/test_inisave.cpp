@@ -1,7 +1,7 @@
-#include "vcomp/vIniSave.h"
+#include "vcomp/persist/vIniSave.h"
 
-#include "vcomp/vIniReadOrder.h"
-#include "vcomp/vPropFunc.h"
+#include "vcomp/settings/vIniReadOrder.h"
+#include "vcomp/persist/vPropFunc.h"
 
 #include "platform/ini/registry.h"
 #include "platform/text/paths.h"

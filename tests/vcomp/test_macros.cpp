@@ -1,4 +1,4 @@
-#include "vcomp/vMacroStr.h"
+#include "vcomp/text/vMacroStr.h"
 
 #include "tests/common/testfiles.h"
 

@@ -1,6 +1,6 @@
 // Numbers as text: the stored form must not depend on the locale, the display
 // form must follow it, and the readers must read what the writers wrote.
-#include "vcomp/vdouble.h"
+#include "vcomp/text/vdouble.h"
 
 #include <gtest/gtest.h>
 

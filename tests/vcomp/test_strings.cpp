@@ -1,4 +1,4 @@
-#include "vcomp/vstring.h"
+#include "vcomp/text/vstring.h"
 
 #include <gtest/gtest.h>
 

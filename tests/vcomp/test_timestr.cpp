@@ -1,6 +1,6 @@
-#include "vcomp/VGlobal.h"
-#include "vcomp/vTimeStr.h"
-#include "vcomp/vstring.h"
+#include "vcomp/text/VGlobal.h"
+#include "vcomp/text/vTimeStr.h"
+#include "vcomp/text/vstring.h"
 
 #include <gtest/gtest.h>
 

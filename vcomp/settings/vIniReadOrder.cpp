@@ -1,12 +1,9 @@
-#include "vcomp/vIniReadOrder.h"
+#include "vcomp/settings/vIniReadOrder.h"
 
 #include "platform/text/paths.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QThread>
 
 TIniReadOrder* GlobalReadOrder = nullptr;
 std::atomic<bool> ReadOrderDisabled{false};
@@ -17,21 +14,13 @@ std::mutex g_questionLock;
 TWriteErrorQuestion g_question;
 std::mutex g_globalLock;
 
-bool AskWithMessageBox(const QString& Text) {
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!app || QThread::currentThread() != app->thread()) return false;
-    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), Text,
-                    QMessageBox::YesToAll | QMessageBox::Cancel);
-    return box.exec() != QMessageBox::Cancel;
-}
-
 bool AskWriteErrorQuestion(const QString& Text) {
     TWriteErrorQuestion q;
     {
         std::lock_guard g(g_questionLock);
         q = g_question;
     }
-    return q ? q(Text) : AskWithMessageBox(Text);
+    return q && q(Text);
 }
 
 QString Fold(const QString& s) { return s.toCaseFolded(); }

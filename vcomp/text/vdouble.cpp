@@ -1,6 +1,6 @@
-#include "vcomp/vdouble.h"
+#include "vcomp/text/vdouble.h"
 
-#include "vcomp/vstring.h"
+#include "vcomp/text/vstring.h"
 
 #include <QtGlobal>
 

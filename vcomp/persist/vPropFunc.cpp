@@ -1,4 +1,4 @@
-#include "vcomp/vPropFunc.h"
+#include "vcomp/persist/vPropFunc.h"
 
 #include "platform/ui/component.h"
 

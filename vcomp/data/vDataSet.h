@@ -40,8 +40,8 @@ bool SaveRootDataSet(platform::DataSet* DataSet);
 // (ShowDataSetError) and the table keeps its previous index.
 void SortDataSet(platform::DataSet& DataSet, const QString& Fields, const QString& Leading = QString());
 
-// How SortDataSet shows an engine error: a warning message box unless
-// replaced (tests replace it).
+// How SortDataSet shows an engine error: on stderr unless replaced; the
+// program installs the warning message box of InstallWidgetDialogs.
 extern std::function<void(const QString& Message)> ShowDataSetError;
 
 // --- Filters and searching (each leaves the table with the filter it set)

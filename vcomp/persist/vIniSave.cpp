@@ -1,8 +1,8 @@
-#include "vcomp/vIniSave.h"
+#include "vcomp/persist/vIniSave.h"
 
-#include "vcomp/vIniReadOrder.h"
-#include "vcomp/vPropFunc.h"
-#include "vcomp/vdouble.h"
+#include "vcomp/settings/vIniReadOrder.h"
+#include "vcomp/persist/vPropFunc.h"
+#include "vcomp/text/vdouble.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,10 +1,11 @@
-#include "source/vmainprogram.h"
+#include "source/console/vmainprogram.h"
 
 #include "platform/ui/component.h"
 #include "platform/ui/form.h"
 #include "platform/ui/singleinstance.h"
-#include "source/V3700Tausta.h"
-#include "source/vstartup.h"
+#include "source/console/V3700Tausta.h"
+#include "source/console/vstartup.h"
+#include "vcomp/persist/vWidgetDialogs.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>
@@ -38,6 +39,7 @@ void ShutDown() {
 
 int RunMainProgram(platform::SingleInstance& instance) {
     platform::SetApplicationTitle(QStringLiteral("Vilo 3700"));
+    InstallWidgetDialogs();
 
     const auto& rows = CreationList();
     CreateRows(rows, TCreationStage::BeforeLogin);

@@ -1,7 +1,7 @@
-#include "source/vstartup.h"
+#include "source/console/vstartup.h"
 
 #include "io/v6cio.h"
-#include "vcomp/vIniReadOrder.h"
+#include "vcomp/settings/vIniReadOrder.h"
 #include "platform/text/paths.h"
 
 #include <QDir>

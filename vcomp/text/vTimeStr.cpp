@@ -1,4 +1,4 @@
-#include "vcomp/vTimeStr.h"
+#include "vcomp/text/vTimeStr.h"
 
 namespace {
 

@@ -20,13 +20,12 @@
 // not create (a missing file or key takes no part), "r" read-only.
 //
 // The store is thread-safe (one lock around it). A failed write asks the
-// WriteErrorQuestion hook, which by default shows a message box when it runs on
-// the thread of a widget application, and answers without asking otherwise.
+// WriteErrorQuestion hook.
 #pragma once
 
 #include "platform/ini/inifile.h"
 #include "platform/ini/registry.h"
-#include "vcomp/vMacroStr.h"
+#include "vcomp/text/vMacroStr.h"
 
 #include <QString>
 #include <QStringList>
@@ -127,7 +126,9 @@ private:
 
 // The question after a failed write. Text is the error message, a line break
 // and "Stop showing errors?"; answering true (Yes to All, or any answer but
-// Cancel) stops further questions. An empty hook restores the default.
+// Cancel) stops further questions. Without a hook (the default) nothing is
+// asked and the answer is false; the program installs the message box of
+// InstallWidgetDialogs.
 using TWriteErrorQuestion = std::function<bool(const QString& Text)>;
 void SetWriteErrorQuestion(TWriteErrorQuestion Question);
 

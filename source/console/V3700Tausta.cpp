@@ -1,4 +1,4 @@
-#include "source/V3700Tausta.h"
+#include "source/console/V3700Tausta.h"
 
 #include "platform/ui/color.h"
 

@@ -1,16 +1,16 @@
-#include "vcomp/vDataSet.h"
+#include "vcomp/data/vDataSet.h"
 
 #include "platform/text/atomicfile.h"
 #include "platform/text/paths.h"
 #include "platform/text/text.h"
-#include "vcomp/vdouble.h"
+#include "vcomp/text/vdouble.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 using platform::DataSet;
 using platform::DataSetError;
@@ -83,7 +83,7 @@ QString FieldRef(const QString& name) {
 }  // namespace
 
 std::function<void(const QString& Message)> ShowDataSetError = [](const QString& Message) {
-    QMessageBox::warning(nullptr, QString(), Message);
+    std::fprintf(stderr, "%s\n", qPrintable(Message));
 };
 
 // ---- Saving

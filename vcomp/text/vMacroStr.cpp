@@ -1,6 +1,6 @@
-#include "vcomp/vMacroStr.h"
+#include "vcomp/text/vMacroStr.h"
 
-#include "vcomp/vstring.h"
+#include "vcomp/text/vstring.h"
 
 #include "platform/ini/inifile.h"
 

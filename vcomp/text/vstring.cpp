@@ -1,6 +1,6 @@
-#include "vcomp/vstring.h"
+#include "vcomp/text/vstring.h"
 
-#include "vcomp/vTimeStr.h"
+#include "vcomp/text/vTimeStr.h"
 
 #include <QtGlobal>
 

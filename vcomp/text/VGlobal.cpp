@@ -1,4 +1,4 @@
-#include "vcomp/VGlobal.h"
+#include "vcomp/text/VGlobal.h"
 
 #include "platform/text/paths.h"
 
