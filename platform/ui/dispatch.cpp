@@ -4,6 +4,8 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/uithread.h"
 
+#include "platform/kernel/threadcontext.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
@@ -85,6 +87,7 @@ class Dispatcher : public QObject {
 public:
     explicit Dispatcher(QObject* parent) : QObject(parent) {}
     ~Dispatcher() override {
+        SetMainThreadQueue({});
         std::unique_lock g(TableLock());
         if (g_dispatcher == this) g_dispatcher = nullptr;
     }
@@ -140,8 +143,13 @@ private:
 // Made with every application object, on its thread, and freed with it.
 void MakeDispatcher() {
     auto* d = new Dispatcher(QCoreApplication::instance());
-    std::unique_lock g(TableLock());
-    g_dispatcher = d;
+    {
+        std::unique_lock g(TableLock());
+        g_dispatcher = d;
+    }
+    // Headless code (a worker that releases itself) reaches this thread
+    // through the kernel's queue.
+    SetMainThreadQueue([](std::function<void()> work) { return QueueOnUiThread(std::move(work)); });
 }
 
 namespace {
@@ -240,6 +248,7 @@ bool IsUiThread() {
 
 bool RunOnUiThread(std::function<void()> work, Event* stop) {
     if (!work) return false;
+    if (!stop) stop = CurrentStopEvent();
     if (!QCoreApplication::instance()) return false;
     if (IsUiThread()) {
         work();

@@ -25,7 +25,8 @@ bool IsUiThread();
 // application ended). A stop that comes while the work already runs does not
 // wait for it: the work then finishes on its own, so it must own (capture by
 // value) whatever it touches. An exception thrown by the work reaches the
-// waiting caller.
+// waiting caller. Without a stop event of its own a worker's call watches the
+// worker's stop (CurrentStopEvent).
 bool RunOnUiThread(std::function<void()> work, Event* stop = nullptr);
 
 // The same with an answer: empty when RunOnUiThread would answer false.
