@@ -1,0 +1,422 @@
+#include "logic/stepprogram.h"
+
+#include "platform/kernel/report.h"
+#include "platform/kernel/threadcontext.h"
+#include "vcomp/text/vdouble.h"
+
+#include <cmath>
+#include <limits>
+
+// The worker of one program. It only runs the program's loop; the program
+// owns every state the loop reads.
+class TProgThread : public platform::Thread {
+public:
+    explicit TProgThread(TStepProgram* Program)
+        : Program(Program), Ended(platform::Event::Create(platform::Event::ResetMode::Manual)) {}
+    ~TProgThread() override {
+        RequestStop();
+        Join();
+    }
+
+    TStepProgram* const Program;
+    const platform::EventPtr Ended;  // set when the loop has returned
+
+protected:
+    void Execute() override {
+        Program->RunWorker(*this);
+        Ended->Set();
+    }
+};
+
+platform::CriticalSection& ProgramsLock() {
+    static platform::CriticalSection lock;
+    return lock;
+}
+
+namespace {
+
+constexpr uint32_t kShutdownWaitMs = 1000;
+
+int RoundMs(double ms) {
+    if (!(ms > 0)) return 0;
+    if (ms > 4.0e9) return std::numeric_limits<int>::max();
+    return static_cast<int>(std::min(std::nearbyint(ms), 2147483647.0));
+}
+
+// The position of the first "start" that stands as a word: at the beginning
+// or after a blank, and followed by a blank, the end or nothing but the
+// comma part.
+int FindStartWord(const QString& text, int end) {
+    int from = 0;
+    for (;;) {
+        const int s = text.indexOf(QLatin1String("start"), from);
+        if (s < 0 || s + 5 > end) return -1;
+        const bool before = s == 0 || text[s - 1].isSpace();
+        const bool after = s + 5 == end || text[s + 5].isSpace();
+        if (before && after) return s;
+        from = s + 1;
+    }
+}
+
+}  // namespace
+
+TStepProgram::TStepProgram() : abort_(platform::Event::Create(platform::Event::ResetMode::Manual)) {}
+
+TStepProgram::~TStepProgram() { KillThread(); }
+
+void TStepProgram::ParseArgs(const QString& Text) {
+    const QString text = Text.isEmpty() ? QStringLiteral("start Pause,100") : Text;
+    const int comma = text.indexOf(QLatin1Char(','));
+    const int p = comma < 0 ? text.size() : comma;
+    const int s = FindStartWord(text, p);
+    const int nameEnd = s >= 0 ? s : p;
+    const int labelFrom = s >= 0 ? s + 5 : p;
+    Id = text.left(nameEnd).trimmed();
+    StartLabel = text.mid(labelFrom, p - labelFrom).trimmed();
+    Interval = comma < 0 ? 0 : StrToReal(text.mid(comma + 1, 100), 0);
+}
+
+QString TStepProgram::ArgsText() const {
+    QString out = Id;
+    if (!StartLabel.isEmpty()) out += QStringLiteral(" start ") + StartLabel;
+    return out + QStringLiteral(", ") + RealToStr(0, Interval);
+}
+
+platform::Event* TStepProgram::Event() const {
+    std::lock_guard<std::mutex> lk(threadLock_);
+    return thread_ ? event_.get() : nullptr;
+}
+
+bool TStepProgram::HasThread() const {
+    std::lock_guard<std::mutex> lk(threadLock_);
+    return thread_ != nullptr;
+}
+
+bool TStepProgram::OnOwnThread() const { return workerId_.load() == std::this_thread::get_id(); }
+
+bool TStepProgram::Paused() const { return !HasThread() || !running_.load() || singleStep_.load(); }
+
+void TStepProgram::Wake() {
+    abort_->Set();
+    std::lock_guard<std::mutex> lk(threadLock_);
+    if (event_) event_->Set();
+}
+
+bool TStepProgram::SetPendingJump(int NewIndex) {
+    pendingJump_ = NewIndex;
+    return true;
+}
+
+bool TStepProgram::GotoIndex(int NewIndex) {
+    const int restart = restartIndex_.exchange(-1);
+    if (restart >= 0) NewIndex = restart;
+    if (!List) return false;
+    if (NewIndex == -1) {
+        bool had = false;
+        int back = 0;
+        {
+            std::lock_guard<std::mutex> lk(stackLock_);
+            had = !returnStack_.Empty();
+            back = returnStack_.Pop();
+        }
+        if (!had) {
+            Init();
+            return true;
+        }
+        if (back < 0 || back >= List->Count()) return false;
+        curNr_ = back;
+    } else if (NewIndex >= 0 && NewIndex < List->Count()) {
+        curNr_ = NewIndex;
+    } else {
+        return false;
+    }
+    Current = List->Line(curNr_);
+    Context.ProgramIndex = Index;
+    Context.Program = this;
+    if (Current && Current->Step) Current->Step->Enter(Context);
+    return true;
+}
+
+int TStepProgram::ExecuteCurrent() {
+    if (!List || curNr_ >= List->Count() || !Current || !Current->Step) return 0;
+    const int next = Current->Step->Execute(Context);
+    if (next == curNr_) return 1;
+    const bool moved = GotoIndex(next);
+    ApplyPendingJump();
+    return moved;
+}
+
+bool TStepProgram::StepOnce() {
+    prevIndex_ = prevIndex_ == -2 ? -1 : curNr_.load();
+    ExecuteCurrent();
+    return true;
+}
+
+bool TStepProgram::ApplyPendingJump() {
+    const int jump = pendingJump_.exchange(-100);
+    if (jump != -100 && jump != curNr_) {
+        GotoIndex(jump);
+        return false;
+    }
+    return true;
+}
+
+void TStepProgram::SetRunning(bool Run) {
+    if (!HasThread() || running_.exchange(Run) == Run) return;
+    Wake();
+}
+
+bool TStepProgram::Continue() {
+    std::lock_guard<std::mutex> lk(flagLock_);
+    singleStep_ = false;
+    if (!HasThread()) return false;
+    if (running_) return true;
+    prevIndex_ = -2;
+    const int restart = restartIndex_.load();
+    const int at = restart >= 0 ? restart : curNr_.load();
+    if (!(at == Index && startPaused_)) SetRunning(true);
+    stopped_ = false;
+    return true;
+}
+
+void TStepProgram::ContinueRun() {
+    if (Continue()) SetRunning(true);
+}
+
+void TStepProgram::Pause() { SetRunning(false); }
+
+void TStepProgram::JumpTo(int NewIndex) {
+    SetRunning(false);
+    SetPendingJump(NewIndex);
+    if (HasOwner()) Continue();
+}
+
+void TStepProgram::Stop() {
+    stopped_ = true;
+    Pause();
+}
+
+void TStepProgram::StepSingle() {
+    std::lock_guard<std::mutex> lk(flagLock_);
+    if (!HasThread()) return;
+    SetRunning(false);
+    singleStep_ = true;
+    SetRunning(true);
+}
+
+bool TStepProgram::Init() {
+    {
+        std::lock_guard<std::mutex> lk(stackLock_);
+        returnStack_.Clear();
+        valueStack_.Clear();
+    }
+    if (!List || List->Paused || !Owner) return false;
+    platform::Lock programs(ProgramsLock());
+    TAllSteps::ReadGuard lines(*List);
+    const bool own = OnOwnThread();
+    const bool hasThread = HasThread();
+    if (own) running_ = false;  // the worker itself: nothing to wake
+    prevIndex_ = -2;
+    pendingJump_ = -100;
+    startPaused_ = false;
+    int start = Index;
+    if (!StartLabel.isEmpty()) {
+        const int found = List->IndexOfId(StartLabel);
+        if (found >= 0)
+            start = found;
+        else
+            startPaused_ = StartLabel.compare(QLatin1String("Pause"), Qt::CaseInsensitive) == 0;
+    }
+    if (!hasThread || own) {
+        restartIndex_ = -1;
+        GotoIndex(start);
+    } else {
+        // The worker owns the position: it moves there at its next pass,
+        // or, when its current step is cut short by the pause, in place of
+        // the move that step answers.
+        restartIndex_ = start;
+        if (running_)
+            SetRunning(false);
+        else
+            Wake();
+    }
+    if (!hasThread) {
+        try {
+            auto thread = std::make_unique<TProgThread>(this);
+            {
+                std::lock_guard<std::mutex> lk(threadLock_);
+                event_ = platform::Event::Create(platform::Event::ResetMode::Automatic, false,
+                                                 ("Program" + Id + "Event").toStdString());
+                thread_ = std::move(thread);
+                thread_->Start();
+            }
+        } catch (const std::exception& e) {
+            std::lock_guard<std::mutex> lk(threadLock_);
+            thread_.reset();
+            platform::ReportError(("program " + Id).toStdString(), e.what());
+            return false;
+        }
+    }
+    if (!startPaused_ && !stopped_) SetRunning(true);
+    return true;
+}
+
+bool TStepProgram::Start() {
+    if (!Init()) return false;
+    ContinueRun();
+    std::this_thread::yield();
+    return true;
+}
+
+void TStepProgram::RequestShutdown() {
+    std::lock_guard<std::mutex> lk(threadLock_);
+    if (!thread_) return;
+    thread_->RequestStop();
+    abort_->Set();
+    if (event_) event_->Set();
+}
+
+void TStepProgram::KillThread() {
+    std::unique_ptr<TProgThread> thread;
+    {
+        std::lock_guard<std::mutex> lk(threadLock_);
+        if (!thread_) return;
+        thread_->RequestStop();
+        abort_->Set();
+        if (event_) event_->Set();
+        thread = std::move(thread_);
+    }
+    // Every wait of the worker watches its stop, so it ends; one that does
+    // not within the second is reported, and still waited for: a thread is
+    // never killed, it may hold a lock others need.
+    if (!thread->Ended->Wait(kShutdownWaitMs))
+        platform::ReportError(("program " + Id).toStdString(),
+                              "the program's thread did not end within 1000 ms of its shutdown; waiting for it");
+    thread->Join();
+    running_ = false;
+    workerId_ = std::thread::id{};
+}
+
+void TStepProgram::PushReturn(int Value) {
+    std::lock_guard<std::mutex> lk(stackLock_);
+    returnStack_.Push(Value);
+}
+
+void TStepProgram::PushValue(double Value) {
+    std::lock_guard<std::mutex> lk(stackLock_);
+    valueStack_.Push(Value);
+}
+
+double TStepProgram::PopValue() {
+    std::lock_guard<std::mutex> lk(stackLock_);
+    return valueStack_.Pop();
+}
+
+double TStepProgram::TopValue() {
+    std::lock_guard<std::mutex> lk(stackLock_);
+    return valueStack_.Top();
+}
+
+double TStepProgram::RotateValues(double Count) {
+    const double n = std::isfinite(Count) ? std::clamp(std::nearbyint(Count), -1.0e9, 1.0e9) : 0;
+    std::lock_guard<std::mutex> lk(stackLock_);
+    return valueStack_.Rotate(static_cast<int>(n));
+}
+
+int TStepProgram::ValueCount() {
+    std::lock_guard<std::mutex> lk(stackLock_);
+    return valueStack_.Count();
+}
+
+int TStepProgram::ReturnCount() {
+    std::lock_guard<std::mutex> lk(stackLock_);
+    return returnStack_.Count();
+}
+
+QString TStepProgram::ValuesText(const QString& Separator) {
+    std::lock_guard<std::mutex> lk(stackLock_);
+    return valueStack_.AsText(Separator);
+}
+
+void TStepProgram::ResetEvent() {
+    std::lock_guard<std::mutex> lk(threadLock_);
+    if (event_) event_->Reset();
+}
+
+void TStepProgram::SetThreadPriority(int Level) {
+    std::lock_guard<std::mutex> lk(threadLock_);
+    if (thread_) thread_->SetPriority(Level);
+}
+
+bool TStepProgram::WaitAny(uint32_t Ms) {
+    std::array<platform::Event*, 3> events{stop_, abort_.get(), event_.get()};
+    std::array<uint64_t, 3> seen{stop_->Generation(), abort_->Generation(), passGeneration_};
+    return platform::WaitForAny(events, Ms, seen).kind == platform::WaitResult::Timeout;
+}
+
+bool TStepProgram::WaitEvent(uint32_t Ms) {
+    if (Ms == 0) return true;
+    if (!OnOwnThread() || !stop_) return false;
+    event_->Reset();
+    return WaitAny(Ms);
+}
+
+bool TStepProgram::Park() {
+    for (;;) {
+        passGeneration_ = event_->Generation();
+        abort_->Reset();
+        if (stop_->IsSet()) return false;
+        if (running_ || restartIndex_ >= 0 || pendingJump_ != -100) return true;
+        parkedNow_.store(true, std::memory_order_release);
+        WaitAny(platform::INFINITE);
+        parkedNow_.store(false, std::memory_order_relaxed);
+    }
+}
+
+void TStepProgram::RunWorker(TProgThread& Thread) {
+    workerId_ = std::this_thread::get_id();
+    stop_ = &Thread.StopEvent();
+    platform::Event* outer = platform::SetCurrentStopEvent(stop_);
+    while (!Thread.StopRequested()) {
+        passGeneration_ = event_->Generation();
+        abort_->Reset();
+        ++passes_;
+        bool park = false;
+        {
+            TAllSteps::ReadGuard lines(*List, stop_);
+            if (!lines.Held()) break;
+            if (restartIndex_ >= 0) {
+                GotoIndex(-2);
+                prevIndex_ = -2;
+            }
+            ApplyPendingJump();
+            const bool run = running_;
+            if (run) StepOnce();
+            if (!run) {
+                ApplyPendingJump();
+                park = true;
+            } else {
+                std::lock_guard<std::mutex> lk(flagLock_);
+                if (singleStep_) {
+                    singleStep_ = false;
+                    running_ = false;
+                    park = true;
+                }
+            }
+        }
+        if (park) {
+            if (!Park()) break;
+            continue;
+        }
+        if (curNr_ != prevIndex_) continue;
+        const int ms = RoundMs(Interval);
+        if (ms == 0) {
+            // Retesting at once, but never spinning a core.
+            std::this_thread::yield();
+            WaitAny(1);
+        } else {
+            WaitEvent(static_cast<uint32_t>(ms));
+        }
+    }
+    platform::SetCurrentStopEvent(outer);
+}
