@@ -251,7 +251,9 @@ TEST_F(ProgFile, AnUnknownOperatorIsKeptAsReadAndDoesNothing) {
         ctx.LastCondition = true;
         list.Step(i)->Enter(ctx);
         EXPECT_EQ(list.Step(i)->Execute(ctx), i + 1);
-        if (list.Step(i)->IsCondition()) EXPECT_FALSE(ctx.LastCondition);
+        if (list.Step(i)->IsCondition()) {
+            EXPECT_FALSE(ctx.LastCondition);
+        }
     }
     EXPECT_EQ(program->ValuesText(), "1.0000");
     EXPECT_DOUBLE_EQ(Param(list, "x?"), 5);
