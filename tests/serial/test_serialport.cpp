@@ -146,16 +146,15 @@ TEST_F(SerialPortTest, ReadWithoutLimitsWaitsForEveryByte) {
 TEST_F(SerialPortTest, AReadWithoutLimitsEndsOnTheWorkersStop) {
     port.SetTimeouts({});
     auto stop = Event::Create(Event::ResetMode::Manual);
-    std::promise<void> reading;
+    pty.Send("ab");
+    for (Stopwatch sw; port.BytesWaiting() < 2 && sw.Seconds() < 10;) std::this_thread::yield();
     auto read = std::async(std::launch::async, [&] {
         SetCurrentStopEvent(stop.get());
-        reading.set_value();
         QByteArray got = port.Read(6);
         SetCurrentStopEvent(nullptr);
         return got;
     });
-    reading.get_future().wait();
-    pty.Send("ab");
+    // Stopped once it has taken what came and waits for more.
     for (Stopwatch sw; port.BytesWaiting() > 0 && sw.Seconds() < 10;) std::this_thread::yield();
     stop->Set();
     ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the read ignored the stop";
@@ -212,7 +211,8 @@ TEST(SerialPort, ADeviceHasOneOwnerAtATime) {
     EXPECT_FALSE(second.Open(pty.slavePath(), 9600, Parity::Even, StopBits::One));
     EXPECT_NE(second.ErrorText().indexOf("in use"), -1) << second.ErrorText().toStdString();
     first.Close();
-    EXPECT_TRUE(second.Open(pty.slavePath(), 9600, Parity::Even, StopBits::One)) << "free again once closed: " << second.ErrorText().toStdString();
+    EXPECT_TRUE(second.Open(pty.slavePath(), 9600, Parity::Even, StopBits::One))
+        << "free again once closed: " << second.ErrorText().toStdString();
 }
 
 namespace {
