@@ -15,6 +15,7 @@
 // change, the row number of its original (0 for none) and the flags. A row
 // of new values carries the fields it changes; a field it does not carry
 // keeps its original value, an empty attribute stands for an empty value.
+// Rows are written in the table's natural order, a deleted row in its place.
 #include "platform/dataset/dsstore.h"
 #include "platform/text/text.h"
 
@@ -307,7 +308,7 @@ qsizetype MostAttributesInATag(const QByteArray& data) {
 
 }  // namespace
 
-QByteArray WriteDatapacket(const Store& s) {
+QByteArray WriteDatapacket(const Store& s, PacketContent content) {
     QByteArray out;
     out.reserve(int(std::min<size_t>(size_t(64) + s.live.size() * size_t(s.nf) * 16, size_t(1) << 30)));
     QXmlStreamWriter w(&out);
@@ -334,22 +335,35 @@ QByteArray WriteDatapacket(const Store& s) {
     }
     w.writeEndElement();  // FIELDS
 
+    // The rows in their natural order with the deleted ones in their places
+    // (a row keeps its id when it is deleted), so that a reloaded table that
+    // undoes its log puts every row back where it was.
+    const bool withLog = content == pcWithChangeLog;
+    std::vector<uint32_t> withDeleted;
+    if (withLog && !s.deleted.empty()) {
+        std::vector<uint32_t> deleted = s.deleted;
+        auto byId = [&s](uint32_t a, uint32_t b) { return s.meta[a].id < s.meta[b].id; };
+        std::sort(deleted.begin(), deleted.end(), byId);
+        withDeleted.resize(s.live.size() + deleted.size());
+        std::merge(s.live.begin(), s.live.end(), deleted.begin(), deleted.end(), withDeleted.begin(), byId);
+    }
+    const std::vector<uint32_t>& rows = withDeleted.empty() ? s.live : withDeleted;
+
     // Row numbers of the log, in the order the rows are written below.
     QStringList log;
     int rec = 0;
-    for (uint32_t slot : s.live) {
-        const RowMeta& m = s.meta[slot];
-        if (m.log == logModified) {
+    for (size_t i = 0; withLog && i < rows.size(); ++i) {
+        const RowMeta& m = s.meta[rows[i]];
+        if (!m.live) {
+            ++rec;
+            log << QString::number(rec) << QStringLiteral("0") << QStringLiteral("2");
+        } else if (m.log == logModified) {
             rec += 2;
             log << QString::number(rec) << QString::number(rec - 1) << QStringLiteral("8");
         } else {
             ++rec;
             if (m.log == logInserted) log << QString::number(rec) << QStringLiteral("0") << QStringLiteral("4");
         }
-    }
-    for (size_t i = 0; i < s.deleted.size(); ++i) {
-        ++rec;
-        log << QString::number(rec) << QStringLiteral("0") << QStringLiteral("2");
     }
     w.writeEmptyElement(QStringLiteral("PARAMS"));
     if (!log.isEmpty()) w.writeAttribute(QStringLiteral("CHANGE_LOG"), log.join(u' '));
@@ -369,16 +383,19 @@ QByteArray WriteDatapacket(const Store& s) {
             w.writeAttribute(attr[size_t(i)], ValueToXml(s.fields[size_t(i)].DataType, r[i]));
         }
     };
-    for (uint32_t slot : s.live) {
+    for (uint32_t slot : rows) {
         const RowMeta& m = s.meta[slot];
-        if (m.log == logModified) {
+        if (!withLog) {
+            writeRow(s.Row(slot), 0, false);
+        } else if (!m.live) {
+            writeRow(s.Row(slot), 2, false);
+        } else if (m.log == logModified) {
             writeRow(s.Row(uint32_t(m.orig)), 1, false);
             writeRow(s.Row(slot), 8, true);
         } else {
             writeRow(s.Row(slot), m.log == logInserted ? 4 : 0, false);
         }
     }
-    for (uint32_t slot : s.deleted) writeRow(s.Row(slot), 2, false);
     w.writeEndElement();  // ROWDATA
     w.writeEndElement();  // DATAPACKET
     w.writeEndDocument();

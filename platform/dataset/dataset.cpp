@@ -327,15 +327,15 @@ void DataSet::LoadFromFile(const QString& fileName) {
     }
 }
 
-QByteArray DataSet::SaveToXml() const {
+QByteArray DataSet::SaveToXml(PacketContent content) const {
     checkActive();
-    return dsdetail::WriteDatapacket(*store_);
+    return dsdetail::WriteDatapacket(*store_, content);
 }
 
-void DataSet::SaveToFile(const QString& fileName) const {
+void DataSet::SaveToFile(const QString& fileName, PacketContent content) const {
     QString name = fileName.isEmpty() ? fileName_ : fileName;
     if (name.isEmpty()) throw DataSetError(QStringLiteral("No file name given to save the table to"));
-    QByteArray data = SaveToXml();
+    QByteArray data = SaveToXml(content);
     QString path = ResolveDataFile(name);
     QString error;
     if (!WriteFileAtomic(path, data, &error))

@@ -93,6 +93,11 @@ enum LocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
 // dataset stays in its edit state), or try the post again.
 enum DataAction { daFail, daAbort, daRetry };
 
+// What a datapacket holds: the rows with the unmerged change log (a reload
+// has the same changes to undo or merge), or the rows as they are once the
+// log is merged.
+enum PacketContent { pcWithChangeLog, pcMerged };
+
 // A string field declared without a width gets this width.
 constexpr int DefaultStringSize = 20;
 
@@ -299,10 +304,13 @@ public:
     // them); the index definitions stay. A relative name is taken against the
     // current directory, '\' read as '/'.
     void LoadFromFile(const QString& fileName = QString());
-    // Writes the whole table with its unmerged change log.
-    void SaveToFile(const QString& fileName = QString()) const;
+    // Writes the whole table: by default with its unmerged change log; with
+    // pcMerged as the table would be once its log is merged, in one pass,
+    // the table itself keeping its log. A failed write throws and leaves the
+    // old file whole.
+    void SaveToFile(const QString& fileName = QString(), PacketContent content = pcWithChangeLog) const;
     // The datapacket text itself (UTF-8), for the file functions above.
-    QByteArray SaveToXml() const;
+    QByteArray SaveToXml(PacketContent content = pcWithChangeLog) const;
     void LoadFromXml(const QByteArray& data);
 
     // --- Clones

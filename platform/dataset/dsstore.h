@@ -103,7 +103,7 @@ struct Store {
 
 // Datapacket text. Reading builds a complete new store content (fields, rows,
 // change log) or throws DataSetError with the reason; indexes are not part of it.
-QByteArray WriteDatapacket(const Store& store);
+QByteArray WriteDatapacket(const Store& store, PacketContent content = pcWithChangeLog);
 void ReadDatapacket(const QByteArray& data, Store& into);
 
 QStringList SplitFieldList(const QString& fields);
