@@ -21,6 +21,16 @@ namespace {
 
 QString ResolveDataFile(const QString& name) { return ResolvePath(name, QDir::currentPath()); }
 
+QString WrongThreadText(const DataSet& t) {
+    QString name = t.objectName();
+    if (name.isEmpty()) name = t.FileName();
+    if (name.isEmpty()) name = QStringLiteral("(unnamed)");
+    return QStringLiteral(
+               "Table %1 is used from a thread other than the one that made it; a table and its "
+               "cursors belong to one thread")
+        .arg(name);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- errors
@@ -70,6 +80,7 @@ void IndexDefs::Add(const QString& name, const QString& fields, unsigned options
 }
 
 void IndexDefs::Add(const IndexDef& def) {
+    owner_->checkThread();
     if (def.Name.trimmed().isEmpty()) throw DataSetError(QStringLiteral("An index needs a name"));
     if (owner_->store_) owner_->store_->AddIndex(def);
     auto& p = owner_->pendingIndexDefs_;
@@ -96,9 +107,13 @@ std::vector<IndexDef> VisibleDefs(const std::vector<IndexDef>& pending, const St
 }
 }  // namespace
 
-int IndexDefs::Count() const { return int(VisibleDefs(owner_->pendingIndexDefs_, owner_->store_.get()).size()); }
+int IndexDefs::Count() const {
+    owner_->checkThread();
+    return int(VisibleDefs(owner_->pendingIndexDefs_, owner_->store_.get()).size());
+}
 
 IndexDef IndexDefs::operator[](int index) const {
+    owner_->checkThread();
     auto v = VisibleDefs(owner_->pendingIndexDefs_, owner_->store_.get());
     if (index < 0 || size_t(index) >= v.size())
         throw DataSetError(QStringLiteral("Index position %1 is out of range").arg(index));
@@ -106,6 +121,7 @@ IndexDef IndexDefs::operator[](int index) const {
 }
 
 int IndexDefs::IndexOf(const QString& name) const {
+    owner_->checkThread();
     auto v = VisibleDefs(owner_->pendingIndexDefs_, owner_->store_.get());
     for (size_t i = 0; i < v.size(); ++i)
         if (v[i].Name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
@@ -113,6 +129,7 @@ int IndexDefs::IndexOf(const QString& name) const {
 }
 
 bool IndexDefs::Find(const QString& name, IndexDef* def) const {
+    owner_->checkThread();
     auto v = VisibleDefs(owner_->pendingIndexDefs_, owner_->store_.get());
     for (const auto& d : v)
         if (d.Name.compare(name, Qt::CaseInsensitive) == 0) {
@@ -123,6 +140,7 @@ bool IndexDefs::Find(const QString& name, IndexDef* def) const {
 }
 
 void IndexDefs::Delete(const QString& name) {
+    owner_->checkThread();
     if (owner_->store_) {
         owner_->store_->DeleteIndex(name);
         owner_->store_->Touched(nullptr);
@@ -134,6 +152,7 @@ void IndexDefs::Delete(const QString& name) {
 }
 
 void IndexDefs::Clear() {
+    owner_->checkThread();
     QStringList names;
     for (const auto& d : VisibleDefs(owner_->pendingIndexDefs_, owner_->store_.get())) names << d.Name;
     for (const QString& n : names) Delete(n);
@@ -144,6 +163,9 @@ void IndexDefs::Clear() {
 DataSet::DataSet(QObject* parent) : QObject(parent), cv_(std::make_unique<dsdetail::CursorView>()) {}
 
 DataSet::~DataSet() {
+    // Freeing a cursor changes the table's list of cursors and may write its
+    // file; from another thread that cannot be refused with an exception.
+    if (store_ && store_->thread != std::this_thread::get_id()) qFatal("%s", qPrintable(WrongThreadText(*this)));
     listeners_.clear();  // the controls may be gone already
     try {
         Close();
@@ -183,17 +205,29 @@ void DataSet::detach() {
     cv_->editMode = 0;
 }
 
-bool DataSet::Active() const { return store_ != nullptr && state_ != dsInactive; }
+void DataSet::wrongThread() const { throw DataSetError(WrongThreadText(*this)); }
+
+bool DataSet::Active() const {
+    checkThread();
+    return store_ != nullptr && state_ != dsInactive;
+}
 
 void DataSet::checkActive() const {
     if (!Active()) throw DataSetError(QStringLiteral("Cannot perform this operation on a closed dataset"));
 }
 
-DataSet* DataSet::OwnerDataSet() const { return store_ ? store_->owner.data() : nullptr; }
+DataSet* DataSet::OwnerDataSet() const {
+    checkThread();
+    return store_ ? store_->owner.data() : nullptr;
+}
 
-int DataSet::CursorCount() const { return store_ ? int(store_->cursors.size()) : 0; }
+int DataSet::CursorCount() const {
+    checkThread();
+    return store_ ? int(store_->cursors.size()) : 0;
+}
 
 void DataSet::CreateDataSet() {
+    checkThread();
     if (fieldDefs_.Count() == 0) throw DataSetError(QStringLiteral("Cannot create a table without field definitions"));
     if (Active()) Cancel();
     auto s = std::make_shared<Store>();
@@ -213,6 +247,7 @@ void DataSet::CreateDataSet() {
 }
 
 void DataSet::Open() {
+    checkThread();
     if (Active()) return;
     if (!fileName_.isEmpty()) {
         LoadFromFile(fileName_);
@@ -227,6 +262,7 @@ void DataSet::Open() {
 }
 
 void DataSet::Refresh() {
+    checkThread();
     checkBrowseMode();
     cv_->gen = 0;
     sync();
@@ -235,6 +271,7 @@ void DataSet::Refresh() {
 }
 
 void DataSet::Close() {
+    checkThread();
     if (!Active()) return;
     if (BeforeClose) BeforeClose(*this);
     if (cv_->editMode) Cancel();
@@ -252,6 +289,7 @@ void DataSet::Close() {
 }
 
 void DataSet::LoadFromXml(const QByteArray& data) {
+    checkThread();
     auto fresh = std::make_shared<Store>();
     dsdetail::ReadDatapacket(data, *fresh);
     // The index definitions belong to the table, not to the file.
@@ -311,6 +349,7 @@ void DataSet::LoadFromXml(const QByteArray& data) {
 }
 
 void DataSet::LoadFromFile(const QString& fileName) {
+    checkThread();
     QString name = fileName.isEmpty() ? fileName_ : fileName;
     if (name.isEmpty()) throw DataSetError(QStringLiteral("No file name given to load the table from"));
     QString path = ResolveDataFile(name);
@@ -328,11 +367,13 @@ void DataSet::LoadFromFile(const QString& fileName) {
 }
 
 QByteArray DataSet::SaveToXml(PacketContent content) const {
+    checkThread();
     checkActive();
     return dsdetail::WriteDatapacket(*store_, content);
 }
 
 void DataSet::SaveToFile(const QString& fileName, PacketContent content) const {
+    checkThread();
     QString name = fileName.isEmpty() ? fileName_ : fileName;
     if (name.isEmpty()) throw DataSetError(QStringLiteral("No file name given to save the table to"));
     QByteArray data = SaveToXml(content);

@@ -12,7 +12,16 @@
 // engine's binary form is not written. A file is written to a temporary name
 // and renamed over the old one.
 //
-// A table and all its cursors are used from one thread.
+// A table and all its cursors are used from the thread that made the table
+// (by CreateDataSet, or by a load into a cursor that had none). Every
+// function that reads or changes the table or moves one of its cursors
+// checks it: called from any other thread it throws DataSetError, before it
+// has touched anything, in every build; a cursor on such a table freed on
+// another thread ends the program with that message, as a destructor cannot
+// throw. A cursor's own settings (file name, read-only, the settings read by
+// the inline accessors below) are not checked. There is no hand-over: a
+// thread that needs a table's rows makes its own table (from the file or
+// from SaveToXml).
 //
 // Errors are DataSetError exceptions. Abort() throws DataSetAbort, the silent
 // exception an event handler uses to cancel the operation that called it; it
@@ -451,6 +460,8 @@ private:
     friend class platform::IndexDefs;
     friend struct dsdetail::Store;
 
+    inline void checkThread() const;  // in dscursor.h
+    [[noreturn]] void wrongThread() const;
     void checkActive() const;
     void checkCanModify() const;
     void checkBrowseMode();

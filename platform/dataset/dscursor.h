@@ -8,6 +8,7 @@
 #include "platform/dataset/dsstore.h"
 
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace platform::dsdetail {
@@ -60,3 +61,11 @@ struct StateGuard {
 };
 
 }  // namespace platform::dsdetail
+
+namespace platform {
+
+inline void DataSet::checkThread() const {
+    if (store_ && store_->thread != std::this_thread::get_id()) wrongThread();
+}
+
+}  // namespace platform

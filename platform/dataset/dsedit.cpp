@@ -26,6 +26,7 @@ void DataSet::fillMasterValues() {
 }
 
 void DataSet::Append() {
+    checkThread();
     checkCanModify();
     checkBrowseMode();
     sync();
@@ -52,9 +53,13 @@ void DataSet::Append() {
     notifyDetails();
 }
 
-void DataSet::Insert() { Append(); }
+void DataSet::Insert() {
+    checkThread();
+    Append();
+}
 
 void DataSet::Edit() {
+    checkThread();
     checkCanModify();
     if (cv_->editMode) return;
     sync();
@@ -160,6 +165,7 @@ void DataSet::commitPost() {
 }
 
 void DataSet::Post() {
+    checkThread();
     checkActive();
     if (!cv_->editMode) return;
     if (BeforePost) BeforePost(*this);
@@ -183,6 +189,7 @@ void DataSet::Post() {
 }
 
 void DataSet::Cancel() {
+    checkThread();
     if (!Active() || !cv_->editMode) return;
     if (BeforeCancel) BeforeCancel(*this);
     auto& c = *cv_;
@@ -198,6 +205,7 @@ void DataSet::Cancel() {
 }
 
 void DataSet::Delete() {
+    checkThread();
     checkCanModify();
     auto& c = *cv_;
     if (c.editMode == 2) {
@@ -235,6 +243,7 @@ void DataSet::Delete() {
 }
 
 void DataSet::EmptyDataSet() {
+    checkThread();
     checkCanModify();
     if (cv_->editMode) Cancel();
     store_->EmptyRows();
@@ -246,9 +255,13 @@ void DataSet::EmptyDataSet() {
 
 // ---------------------------------------------------------------- change log
 
-int DataSet::ChangeCount() const { return store_ ? store_->changeCount : 0; }
+int DataSet::ChangeCount() const {
+    checkThread();
+    return store_ ? store_->changeCount : 0;
+}
 
 void DataSet::MergeChangeLog() {
+    checkThread();
     checkActive();
     store_->Merge();
     sync();
@@ -256,6 +269,7 @@ void DataSet::MergeChangeLog() {
 }
 
 void DataSet::CancelUpdates() {
+    checkThread();
     checkActive();
     if (cv_->editMode) Cancel();
     store_->CancelUpdates();
@@ -266,6 +280,7 @@ void DataSet::CancelUpdates() {
 }
 
 DataSet::UpdateStatusType DataSet::UpdateStatus() const {
+    checkThread();
     checkActive();
     sync();
     const auto& c = *cv_;

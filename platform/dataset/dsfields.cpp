@@ -188,11 +188,13 @@ void DataSet::checkFields() const {
 }
 
 int DataSet::FieldCount() const {
+    checkThread();
     checkFields();
     return int(fields_.size());
 }
 
 Field& DataSet::AddCalcField(const QString& name, FieldType type, int size) {
+    checkThread();
     if (FindField(name)) throw DataSetError(QStringLiteral("Duplicate field name '%1'").arg(name));
     std::unique_ptr<Field> f(new Field());
     f->dataSet_ = this;
@@ -210,6 +212,8 @@ Field& DataSet::AddCalcField(const QString& name, FieldType type, int size) {
 Field& DataSet::AddLookupField(const QString& name, FieldType type, int size, const QString& keyFields,
                                DataSet* lookupDataSet, const QString& lookupKeyFields,
                                const QString& lookupResultField) {
+    checkThread();
+    if (lookupDataSet) lookupDataSet->checkThread();
     Field& f = AddCalcField(name, type, size);
     f.kind_ = fkLookup;
     f.keyFields_ = keyFields;
@@ -220,15 +224,20 @@ Field& DataSet::AddLookupField(const QString& name, FieldType type, int size, co
 }
 
 Field& DataSet::Fields(int index) {
+    checkThread();
     checkFields();
     if (index < 0 || size_t(index) >= fields_.size())
         throw DataSetError(QStringLiteral("Field index %1 is out of range").arg(index));
     return *fields_[size_t(index)];
 }
 
-const Field& DataSet::Fields(int index) const { return const_cast<DataSet*>(this)->Fields(index); }
+const Field& DataSet::Fields(int index) const {
+    checkThread();
+    return const_cast<DataSet*>(this)->Fields(index);
+}
 
 Field* DataSet::FindField(const QString& name) const {
+    checkThread();
     checkFields();
     for (Field* f : fields_)
         if (f->name_.compare(name, Qt::CaseInsensitive) == 0) return f;
@@ -236,6 +245,7 @@ Field* DataSet::FindField(const QString& name) const {
 }
 
 Field& DataSet::FieldByName(const QString& name) const {
+    checkThread();
     Field* f = FindField(name);
     if (!f) {
         QString table = objectName().isEmpty() ? QString() : objectName() + QStringLiteral(": ");
@@ -245,6 +255,7 @@ Field& DataSet::FieldByName(const QString& name) const {
 }
 
 QStringList DataSet::FieldNames() const {
+    checkThread();
     checkFields();
     QStringList out;
     for (Field* f : fields_) out << f->name_;
@@ -261,6 +272,7 @@ const Value* DataSet::currentRow() const {
 }
 
 Value DataSet::cellValue(const Field& field) const {
+    checkThread();
     if (!Active()) throw DataSetError(QStringLiteral("Cannot read field '%1' of a closed dataset").arg(field.name_));
     sync();
     if (field.kind_ == fkData) {
@@ -286,6 +298,7 @@ void DataSet::ensureCalc() const {
     auto* self = const_cast<DataSet*>(this);
     for (auto& f : ownFields_) {
         if (f->kind_ != fkLookup || !f->lookupDataSet_) continue;
+        f->lookupDataSet_->checkThread();  // not one of the lookups that show nothing
         try {
             QVariantList keys;
             for (const QString& k : dsdetail::SplitFieldList(f->keyFields_)) keys << FieldByName(k).Value();
@@ -304,6 +317,7 @@ void DataSet::ensureCalc() const {
 }
 
 void DataSet::setCell(Field& field, Value value) {
+    checkThread();
     checkActive();
     sync();
     auto& c = *cv_;

@@ -51,18 +51,21 @@ void DataSet::scrollTo(int pos, bool bof, bool eof) {
 }
 
 void DataSet::First() {
+    checkThread();
     checkBrowseMode();
     sync();
     scrollTo(0, true, view().empty());
 }
 
 void DataSet::Last() {
+    checkThread();
     checkBrowseMode();
     sync();
     scrollTo(int(view().size()) - 1, view().empty(), true);
 }
 
 void DataSet::Next() {
+    checkThread();
     checkBrowseMode();
     sync();
     auto& c = *cv_;
@@ -74,6 +77,7 @@ void DataSet::Next() {
 }
 
 void DataSet::Prior() {
+    checkThread();
     checkBrowseMode();
     sync();
     auto& c = *cv_;
@@ -85,6 +89,7 @@ void DataSet::Prior() {
 }
 
 int DataSet::MoveBy(int count) {
+    checkThread();
     checkBrowseMode();
     sync();
     auto& c = *cv_;
@@ -104,30 +109,35 @@ int DataSet::MoveBy(int count) {
 }
 
 bool DataSet::Eof() const {
+    checkThread();
     if (!Active()) return true;
     sync();
     return cv_->eof;
 }
 
 bool DataSet::Bof() const {
+    checkThread();
     if (!Active()) return true;
     sync();
     return cv_->bof;
 }
 
 int DataSet::RecordCount() const {
+    checkThread();
     if (!Active()) return 0;
     sync();
     return int(view().size());
 }
 
 int DataSet::RecNo() const {
+    checkThread();
     if (!Active()) return 0;
     sync();
     return cv_->pos + 1;
 }
 
 void DataSet::SetRecNo(int recNo) {
+    checkThread();
     checkBrowseMode();
     sync();
     int n = int(view().size());
@@ -137,6 +147,7 @@ void DataSet::SetRecNo(int recNo) {
 }
 
 DataSet::BookmarkType DataSet::GetBookmark() const {
+    checkThread();
     checkActive();
     sync();
     const auto& c = *cv_;
@@ -145,6 +156,7 @@ DataSet::BookmarkType DataSet::GetBookmark() const {
 }
 
 bool DataSet::BookmarkValid(BookmarkType bookmark) const {
+    checkThread();
     if (!Active() || bookmark == 0) return false;
     sync();
     uint32_t slot = uint32_t(bookmark >> 40);
@@ -158,6 +170,7 @@ bool DataSet::BookmarkValid(BookmarkType bookmark) const {
 }
 
 void DataSet::GotoBookmark(BookmarkType bookmark) {
+    checkThread();
     checkBrowseMode();
     if (!BookmarkValid(bookmark)) throw DataSetError(QStringLiteral("Record not found"));
     uint32_t slot = uint32_t(bookmark >> 40);
@@ -167,6 +180,7 @@ void DataSet::GotoBookmark(BookmarkType bookmark) {
 }
 
 void DataSet::WithRecord(int recNo, const std::function<void(DataSet&)>& reader) {
+    checkThread();
     checkActive();
     sync();
     auto& c = *cv_;
@@ -236,6 +250,7 @@ struct KeyMatch {
 }  // namespace
 
 bool DataSet::Locate(const QString& keyFields, const QVariantList& values, unsigned options) {
+    checkThread();
     checkBrowseMode();
     sync();
     KeyMatch key(*store_, "Locate", keyFields, values);
@@ -250,10 +265,12 @@ bool DataSet::Locate(const QString& keyFields, const QVariantList& values, unsig
 }
 
 bool DataSet::Locate(const QString& keyField, const QVariant& value, unsigned options) {
+    checkThread();
     return Locate(keyField, QVariantList{value}, options);
 }
 
 QVariant DataSet::Lookup(const QString& keyFields, const QVariantList& values, const QString& resultFields) const {
+    checkThread();
     checkActive();
     sync();
     KeyMatch key(*store_, "Lookup", keyFields, values);
@@ -293,23 +310,27 @@ bool DataSet::findFrom(int start, int step) {
 }
 
 bool DataSet::FindFirst() {
+    checkThread();
     checkActive();
     return findFrom(0, 1);
 }
 
 bool DataSet::FindLast() {
+    checkThread();
     checkActive();
     sync();
     return findFrom(int(view().size()) - 1, -1);
 }
 
 bool DataSet::FindNext() {
+    checkThread();
     checkActive();
     sync();
     return findFrom(cv_->pos + 1, 1);
 }
 
 bool DataSet::FindPrior() {
+    checkThread();
     checkActive();
     sync();
     return findFrom(cv_->pos - 1, -1);

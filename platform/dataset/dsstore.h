@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -64,6 +65,8 @@ struct Store {
     quint64 structGen = 1;  // any change of fields or indexes
     int changeCount = 0;
     std::vector<DataSet*> cursors;
+    // The thread that made the table, the only one that may use it.
+    const std::thread::id thread = std::this_thread::get_id();
     QPointer<DataSet> owner;
     // The file of an owner that closed while other cursors were still on the
     // table: the last cursor to leave writes the changes made after that.

@@ -44,6 +44,7 @@ void Store::Touched(DataSet* origin) {
 // ---------------------------------------------------------------- clones
 
 void DataSet::CloneCursor(DataSet& source, bool reset, bool keepSettings) {
+    checkThread();
     if (&source == this) throw DataSetError(QStringLiteral("A cursor cannot be cloned from itself"));
     source.checkActive();
     source.sync();
@@ -344,20 +345,26 @@ void DataSet::notifyDetails() {
 }
 
 int DataSet::AddDataListener(DataListener listener) {
+    checkThread();
     int id = nextListenerId_++;
     listeners_.emplace_back(id, std::move(listener));
     return id;
 }
 
 void DataSet::RemoveDataListener(int id) {
+    checkThread();
     listeners_.erase(
         std::remove_if(listeners_.begin(), listeners_.end(), [id](const auto& l) { return l.first == id; }),
         listeners_.end());
 }
 
-void DataSet::DisableControls() { ++disableCount_; }
+void DataSet::DisableControls() {
+    checkThread();
+    ++disableCount_;
+}
 
 void DataSet::EnableControls() {
+    checkThread();
     if (disableCount_ > 0 && --disableCount_ == 0 && pendingChange_) {
         pendingChange_ = false;
         notify(deDataSetChange);
@@ -378,6 +385,7 @@ void DataSet::viewSettingsChanged() {
 }
 
 void DataSet::SetFilter(const QString& text) {
+    checkThread();
     FilterExpression e;
     try {
         e = FilterExpression::Parse(text);
@@ -407,6 +415,7 @@ void DataSet::SetFilter(const QString& text) {
 }
 
 void DataSet::SetFiltered(bool on) {
+    checkThread();
     if (on == filtered_) return;
     if (on && Active() && cv_->editMode) checkBrowseMode();
     filtered_ = on;
@@ -422,6 +431,7 @@ void DataSet::SetFiltered(bool on) {
 }
 
 void DataSet::SetFilterOptions(unsigned options) {
+    checkThread();
     filterOptions_ = options;
     cv_->filter.SetCaseInsensitive(options & foCaseInsensitive);
     viewSettingsChanged();
@@ -430,6 +440,7 @@ void DataSet::SetFilterOptions(unsigned options) {
 // ---------------------------------------------------------------- indexes
 
 void DataSet::SetIndexName(const QString& name) {
+    checkThread();
     if (Active()) {
         checkBrowseMode();
         if (!name.isEmpty() && !store_->FindIndex(name)) {
@@ -445,6 +456,7 @@ void DataSet::SetIndexName(const QString& name) {
 }
 
 void DataSet::SetIndexFieldNames(const QString& fields) {
+    checkThread();
     QString norm = dsdetail::SplitFieldList(fields).join(u';');
     if (Active()) {
         checkBrowseMode();
@@ -471,6 +483,8 @@ void DataSet::SetIndexFieldNames(const QString& fields) {
 // ---------------------------------------------------------------- master-detail
 
 void DataSet::SetMasterSource(DataSet* master) {
+    checkThread();
+    if (master) master->checkThread();
     if (master == this) throw DataSetError(QStringLiteral("A table cannot be its own master"));
     for (DataSet* m = master; m; m = m->master_.data())
         if (m == this) throw DataSetError(QStringLiteral("Circular master-detail link"));
@@ -481,12 +495,14 @@ void DataSet::SetMasterSource(DataSet* master) {
 }
 
 void DataSet::SetMasterFields(const QString& fields) {
+    checkThread();
     masterFields_ = fields;
     cv_->detailCols.clear();
     viewSettingsChanged();
 }
 
 void DataSet::SetDetailFields(const QString& fields) {
+    checkThread();
     detailFields_ = fields;
     cv_->detailCols.clear();
     viewSettingsChanged();
