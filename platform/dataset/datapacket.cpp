@@ -262,17 +262,29 @@ bool XmlToValue(const FieldDef& f, QStringView text, Value* out) {
     }
 }
 
-// The most attributes that one tag of the text holds, counted by their '='
-// outside quotes; comments and CDATA sections are passed over. The XML
-// reader compares every attribute of a tag with the others before it hands
-// the tag on, so a tag of very many attributes would take it minutes.
-qsizetype MostAttributesInATag(const QByteArray& data) {
+// What the text holds at most, counted before it is parsed: the attributes
+// of one tag (by their '=' outside quotes) and the ROW tags; comments and
+// CDATA sections are passed over. The XML reader compares every attribute of
+// a tag with the others before it hands the tag on, so a tag of very many
+// attributes would take it minutes; the rows bound the cells a table of the
+// file needs before any of them is made.
+struct TagCounts {
+    qsizetype mostAttributes = 0;
+    qsizetype rows = 0;
+};
+
+TagCounts CountTags(const QByteArray& data) {
     const char* p = data.constData();
     const char* end = p + data.size();
-    qsizetype most = 0;
+    TagCounts counts;
     auto skipPast = [&](const char* from, const char* marker) {
         const char* hit = std::search(from, end, marker, marker + qstrlen(marker));
         return hit == end ? end : hit + qstrlen(marker);
+    };
+    auto isRowTag = [&](const char* q) {
+        if (end - q < 4 || !std::equal(q, q + 3, "ROW")) return false;
+        char c = q[3];
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>';
     };
     while ((p = std::find(p, end, '<')) != end) {
         if (end - p >= 4 && std::equal(p, p + 4, "<!--")) {
@@ -283,6 +295,7 @@ qsizetype MostAttributesInATag(const QByteArray& data) {
             p = skipPast(p + 9, "]]>");
             continue;
         }
+        if (isRowTag(p + 1)) ++counts.rows;
         qsizetype count = 0;
         char quote = 0;
         for (++p; p != end; ++p) {
@@ -297,9 +310,9 @@ qsizetype MostAttributesInATag(const QByteArray& data) {
                 break;
             }
         }
-        most = std::max(most, count);
+        counts.mostAttributes = std::max(counts.mostAttributes, count);
     }
-    return most;
+    return counts;
 }
 
 [[noreturn]] void Fail(const QXmlStreamReader& r, const QString& what) {
@@ -404,7 +417,8 @@ QByteArray WriteDatapacket(const Store& s, PacketContent content) {
 
 void ReadDatapacket(const QByteArray& data, Store& into) {
     // A row holds an attribute per field and its row state.
-    if (MostAttributesInATag(data) > MaxFields + 8)
+    const TagCounts tags = CountTags(data);
+    if (tags.mostAttributes > MaxFields + 8)
         throw DataSetError(QStringLiteral("The datapacket has a tag of more than %1 attributes").arg(MaxFields + 8));
     // Files written by other programs may be in Windows-1252 without saying so.
     QXmlStreamReader r;
@@ -432,21 +446,25 @@ void ReadDatapacket(const QByteArray& data, Store& into) {
     std::vector<char> present;
 
     // A row as short as "<ROW/>" stands for a cell of every field; the cells a
-    // file may ask for are bounded by its size, so that a hostile file cannot
-    // exhaust the memory.
-    const size_t maxCells = std::max<size_t>(size_t(1) << 22, size_t(data.size()) * 8);
+    // file may ask for are bounded by its size (a million for any small
+    // file, 32 MB of cells), so that a hostile file can neither exhaust the
+    // memory nor keep the reader busy. The rows are counted before any is
+    // made.
+    const size_t maxCells = std::max<size_t>(size_t(1) << 20, size_t(data.size()) * 8);
+    auto tooManyRows = [&](qsizetype rows) {
+        Fail(r,
+             QStringLiteral("%1 rows of %2 fields are more than a file of this size holds").arg(rows).arg(defs.size()));
+    };
 
     auto parseRows = [&]() {
+        if (size_t(tags.rows) * defs.size() > maxCells) tooManyRows(tags.rows);
         into.SetFields(defs);
         present.assign(size_t(into.nf), 0);
         int rowNo = 0;
         while (r.readNextStartElement()) {
             if (r.name() != u"ROW") Fail(r, QStringLiteral("unexpected element <%1> in ROWDATA").arg(r.name()));
             ++rowNo;
-            if (size_t(rowNo) * size_t(into.nf) > maxCells)
-                Fail(r, QStringLiteral("%1 rows of %2 fields are more than a file of this size holds")
-                            .arg(rowNo)
-                            .arg(into.nf));
+            if (size_t(rowNo) * size_t(into.nf) > maxCells) tooManyRows(rowNo);
             uint32_t slot = into.AllocSlot();
             std::fill(present.begin(), present.end(), 0);
             int state = 0;
