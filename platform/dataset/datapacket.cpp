@@ -446,8 +446,8 @@ void ReadDatapacket(const QByteArray& data, Store& into) {
     std::vector<char> present;
 
     // A row as short as "<ROW/>" stands for a cell of every field; the cells a
-    // file may ask for are bounded by its size (a million for any small
-    // file, 32 MB of cells), so that a hostile file can neither exhaust the
+    // file may ask for are bounded by its size (eight a byte, and a million,
+    // 32 MB, for any file), so that a hostile file can neither exhaust the
     // memory nor keep the reader busy. The rows are counted before any is
     // made.
     const size_t maxCells = std::max<size_t>(size_t(1) << 20, size_t(data.size()) * 8);

@@ -1,6 +1,7 @@
 // Internals of the cursor, shared by the sources of DataSet: the state each
 // cursor keeps beside the shared store (its view, position, edit buffer,
-// filter and master range).
+// filter and master range), and the check that a table is used from the
+// thread that made it.
 #pragma once
 
 #include "platform/dataset/dataset.h"
