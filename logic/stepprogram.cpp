@@ -2,30 +2,23 @@
 
 #include "platform/kernel/report.h"
 #include "platform/kernel/threadcontext.h"
+#include "platform/kernel/worker.h"
 #include "vcomp/text/vdouble.h"
 
 #include <cmath>
 #include <limits>
 
 // The worker of one program. It only runs the program's loop; the program
-// owns every state the loop reads.
-class TProgThread : public platform::Thread {
+// owns every state the loop reads, and outlives its worker.
+class TProgThread {
 public:
     explicit TProgThread(TStepProgram* Program)
-        : Program(Program), Ended(platform::Event::Create(platform::Event::ResetMode::Manual)) {}
-    ~TProgThread() override {
-        RequestStop();
-        Join();
-    }
+        : Program(Program), Worker("program " + Program->Id.toStdString(), [Program](platform::WorkerContext& c) {
+              Program->RunWorker(c);
+          }) {}
 
     TStepProgram* const Program;
-    const platform::EventPtr Ended;  // set when the loop has returned
-
-protected:
-    void Execute() override {
-        Program->RunWorker(*this);
-        Ended->Set();
-    }
+    platform::Worker Worker;
 };
 
 platform::CriticalSection& ProgramsLock() {
@@ -96,7 +89,10 @@ bool TStepProgram::OnOwnThread() const { return workerId_.load() == std::this_th
 
 bool TStepProgram::Paused() const { return !HasThread() || !running_.load() || singleStep_.load(); }
 
+bool TStepProgram::ParkedNow() const { return parkedNow_.load() && parkedSeen_.load() == requests_.load(); }
+
 void TStepProgram::Wake() {
+    ++requests_;
     abort_->Set();
     std::lock_guard<std::mutex> lk(threadLock_);
     if (event_) event_->Set();
@@ -168,6 +164,7 @@ void TStepProgram::SetRunning(bool Run) {
 
 bool TStepProgram::Continue() {
     std::lock_guard<std::mutex> lk(flagLock_);
+    ++runRequests_;
     singleStep_ = false;
     if (!HasThread()) return false;
     if (running_) return true;
@@ -180,7 +177,15 @@ bool TStepProgram::Continue() {
 }
 
 void TStepProgram::ContinueRun() {
-    if (Continue()) SetRunning(true);
+    // Continue and the Running that follows it in one step: set twice, the
+    // second could undo a pause the program gave itself in between.
+    std::lock_guard<std::mutex> lk(flagLock_);
+    ++runRequests_;
+    singleStep_ = false;
+    if (!HasThread() || running_) return;
+    prevIndex_ = -2;
+    SetRunning(true);
+    stopped_ = false;
 }
 
 void TStepProgram::Pause() { SetRunning(false); }
@@ -199,12 +204,15 @@ void TStepProgram::Stop() {
 void TStepProgram::StepSingle() {
     std::lock_guard<std::mutex> lk(flagLock_);
     if (!HasThread()) return;
+    ++runRequests_;
     SetRunning(false);
     singleStep_ = true;
     SetRunning(true);
 }
 
-bool TStepProgram::Init() {
+bool TStepProgram::Init() { return InitRun(false); }
+
+bool TStepProgram::InitRun(bool Run) {
     {
         std::lock_guard<std::mutex> lk(stackLock_);
         returnStack_.Clear();
@@ -248,7 +256,7 @@ bool TStepProgram::Init() {
                 event_ = platform::Event::Create(platform::Event::ResetMode::Automatic, false,
                                                  ("Program" + Id + "Event").toStdString());
                 thread_ = std::move(thread);
-                thread_->Start();
+                thread_->Worker.Start();
             }
         } catch (const std::exception& e) {
             std::lock_guard<std::mutex> lk(threadLock_);
@@ -257,13 +265,22 @@ bool TStepProgram::Init() {
             return false;
         }
     }
-    if (!startPaused_ && !stopped_) SetRunning(true);
+    if (Run) {
+        // Start: Init and ContinueRun as one, so that a program that runs
+        // through and pauses itself at once is not set running a second time.
+        std::lock_guard<std::mutex> lk(flagLock_);
+        ++runRequests_;
+        singleStep_ = false;
+        stopped_ = false;
+        SetRunning(true);
+    } else if (!startPaused_ && !stopped_) {
+        SetRunning(true);
+    }
     return true;
 }
 
 bool TStepProgram::Start() {
-    if (!Init()) return false;
-    ContinueRun();
+    if (!InitRun(true)) return false;
     std::this_thread::yield();
     return true;
 }
@@ -271,7 +288,7 @@ bool TStepProgram::Start() {
 void TStepProgram::RequestShutdown() {
     std::lock_guard<std::mutex> lk(threadLock_);
     if (!thread_) return;
-    thread_->RequestStop();
+    thread_->Worker.RequestStop();
     abort_->Set();
     if (event_) event_->Set();
 }
@@ -281,7 +298,7 @@ void TStepProgram::KillThread() {
     {
         std::lock_guard<std::mutex> lk(threadLock_);
         if (!thread_) return;
-        thread_->RequestStop();
+        thread_->Worker.RequestStop();
         abort_->Set();
         if (event_) event_->Set();
         thread = std::move(thread_);
@@ -289,10 +306,11 @@ void TStepProgram::KillThread() {
     // Every wait of the worker watches its stop, so it ends; one that does
     // not within the second is reported, and still waited for: a thread is
     // never killed, it may hold a lock others need.
-    if (!thread->Ended->Wait(kShutdownWaitMs))
+    if (!thread->Worker.Join(kShutdownWaitMs)) {
         platform::ReportError(("program " + Id).toStdString(),
                               "the program's thread did not end within 1000 ms of its shutdown; waiting for it");
-    thread->Join();
+        thread->Worker.Join();
+    }
     running_ = false;
     workerId_ = std::thread::id{};
 }
@@ -345,7 +363,7 @@ void TStepProgram::ResetEvent() {
 
 void TStepProgram::SetThreadPriority(int Level) {
     std::lock_guard<std::mutex> lk(threadLock_);
-    if (thread_) thread_->SetPriority(Level);
+    if (thread_) thread_->Worker.SetPriority(Level);
 }
 
 bool TStepProgram::WaitAny(uint32_t Ms) {
@@ -363,21 +381,22 @@ bool TStepProgram::WaitEvent(uint32_t Ms) {
 
 bool TStepProgram::Park() {
     for (;;) {
+        const uint64_t requests = requests_.load();
         passGeneration_ = event_->Generation();
         abort_->Reset();
         if (stop_->IsSet()) return false;
         if (running_ || restartIndex_ >= 0 || pendingJump_ != -100) return true;
-        parkedNow_.store(true, std::memory_order_release);
+        parkedSeen_ = requests;
+        parkedNow_ = true;
         WaitAny(platform::INFINITE);
-        parkedNow_.store(false, std::memory_order_relaxed);
+        parkedNow_ = false;
     }
 }
 
-void TStepProgram::RunWorker(TProgThread& Thread) {
+void TStepProgram::RunWorker(platform::WorkerContext& Worker) {
     workerId_ = std::this_thread::get_id();
-    stop_ = &Thread.StopEvent();
-    platform::Event* outer = platform::SetCurrentStopEvent(stop_);
-    while (!Thread.StopRequested()) {
+    stop_ = &Worker.StopEvent();
+    while (!Worker.StopRequested()) {
         passGeneration_ = event_->Generation();
         abort_->Reset();
         ++passes_;
@@ -390,15 +409,23 @@ void TStepProgram::RunWorker(TProgThread& Thread) {
                 prevIndex_ = -2;
             }
             ApplyPendingJump();
-            const bool run = running_;
+            bool run, single;
+            uint64_t runs;
+            {
+                std::lock_guard<std::mutex> lk(flagLock_);
+                run = running_;
+                single = run && singleStep_.exchange(false);
+                runs = runRequests_;
+            }
             if (run) StepOnce();
             if (!run) {
                 ApplyPendingJump();
                 park = true;
-            } else {
+            } else if (single) {
+                // One step, then paused, unless a step or a continue was asked
+                // for while it ran.
                 std::lock_guard<std::mutex> lk(flagLock_);
-                if (singleStep_) {
-                    singleStep_ = false;
+                if (runRequests_ == runs) {
                     running_ = false;
                     park = true;
                 }
@@ -418,5 +445,4 @@ void TStepProgram::RunWorker(TProgThread& Thread) {
             WaitEvent(static_cast<uint32_t>(ms));
         }
     }
-    platform::SetCurrentStopEvent(outer);
 }

@@ -37,6 +37,9 @@
 #include <thread>
 
 class TProgThread;
+namespace platform {
+class WorkerContext;
+}
 
 // Held while Init creates a thread and sets its Running state.
 platform::CriticalSection& ProgramsLock();
@@ -106,8 +109,9 @@ public:
     bool HasThread() const;
     // Passes the worker has begun; a test waits for it to move on.
     uint64_t Passes() const { return passes_.load(); }
-    // The worker sits parked (paused); what it wrote before is visible.
-    bool ParkedNow() const { return parkedNow_.load(std::memory_order_acquire); }
+    // The worker sits parked (paused) and has seen every request made before
+    // this call; what it wrote before parking is visible.
+    bool ParkedNow() const;
     // The worker's thread priority, 0 idle to 6 time-critical.
     void SetThreadPriority(int Level);
 
@@ -118,13 +122,15 @@ public:
 
 private:
     friend class TProgThread;
-    void RunWorker(TProgThread& Thread);
+    void RunWorker(platform::WorkerContext& Worker);
     void SetRunning(bool Run);
     void Wake();
     bool OnOwnThread() const;
     bool StopRequested() const;
     // Waits until the worker is asked to do something; false when stopping.
     bool Park();
+    // Init; with Run the thread is then set running whatever the start label.
+    bool InitRun(bool Run);
     bool WaitAny(uint32_t Ms);
 
     std::atomic<int> curNr_{0};
@@ -137,6 +143,9 @@ private:
     std::atomic<bool> singleStep_{false};
     std::atomic<uint64_t> passes_{0};
     std::atomic<bool> parkedNow_{false};
+    std::atomic<uint64_t> parkedSeen_{0};
+    std::atomic<uint64_t> requests_{0};  // counted by every Wake
+    uint64_t runRequests_ = 0;           // under flagLock_: every Continue and StepSingle
     // Compound changes of Running and SingleStep (a single step ending while
     // Continue runs) are made under it; never held during a wait.
     std::mutex flagLock_;

@@ -259,7 +259,8 @@ TEST_F(Interpreter, SingleStepRunsOneStepThenPauses) {
     s->StepSingle();
     ASSERT_TRUE(WaitUntil([&] { return X("n?") == 1 && s->ParkedNow(); }));
     s->ContinueRun();
-    ASSERT_TRUE(WaitUntil([&] { return X("n?") == 3 && s->ParkedNow(); }));
+    ASSERT_TRUE(WaitUntil([&] { return X("n?") == 3 && s->ParkedNow(); }))
+        << X("n?") << " at " << s->CurNr() << (s->ParkedNow() ? " parked" : " not parked");
 }
 
 TEST_F(Interpreter, ProgramsOfOneNameShareTheirEvent) {
