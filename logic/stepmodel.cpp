@@ -248,13 +248,15 @@ void TAllSteps::KillAll() {
 }
 
 void TAllSteps::Renumber() {
+    // Only what changed is written: workers read the rest meanwhile.
     for (int i = 0; i < Count(); ++i) {
-        lines_[i]->Index = i;
-        lines_[i]->List = this;
-        if (TStepBasic* s = lines_[i]->Step.get()) {
-            s->Index = i;
-            s->Owner = lines_[i].get();
-            s->List = this;
+        TOneProgStep* line = lines_[i].get();
+        if (line->Index != i) line->Index = i;
+        if (line->List != this) line->List = this;
+        if (TStepBasic* s = line->Step.get()) {
+            if (s->Index != i) s->Index = i;
+            if (s->Owner != line) s->Owner = line;
+            if (s->List != this) s->List = this;
         }
     }
 }

@@ -251,13 +251,12 @@ bool TStepProgram::InitRun(bool Run) {
     if (!hasThread) {
         try {
             auto thread = std::make_unique<TProgThread>(this);
-            {
-                std::lock_guard<std::mutex> lk(threadLock_);
-                event_ = platform::Event::Create(platform::Event::ResetMode::Automatic, false,
-                                                 ("Program" + Id + "Event").toStdString());
-                thread_ = std::move(thread);
-                thread_->Worker.Start();
-            }
+            std::lock_guard<std::mutex> lk(threadLock_);
+            if (shuttingDown_) return false;
+            event_ = platform::Event::Create(platform::Event::ResetMode::Automatic, false,
+                                             ("Program" + Id + "Event").toStdString());
+            thread_ = std::move(thread);
+            thread_->Worker.Start();
         } catch (const std::exception& e) {
             std::lock_guard<std::mutex> lk(threadLock_);
             thread_.reset();
@@ -287,6 +286,7 @@ bool TStepProgram::Start() {
 
 void TStepProgram::RequestShutdown() {
     std::lock_guard<std::mutex> lk(threadLock_);
+    shuttingDown_ = true;
     if (!thread_) return;
     thread_->Worker.RequestStop();
     abort_->Set();
@@ -294,14 +294,17 @@ void TStepProgram::RequestShutdown() {
 }
 
 void TStepProgram::KillThread() {
-    std::unique_ptr<TProgThread> thread;
+    TProgThread* thread = nullptr;
     {
         std::lock_guard<std::mutex> lk(threadLock_);
+        // No thread is made any more: a worker that restarts its own program
+        // while it is being stopped must not leave a new one behind.
+        shuttingDown_ = true;
         if (!thread_) return;
         thread_->Worker.RequestStop();
         abort_->Set();
         if (event_) event_->Set();
-        thread = std::move(thread_);
+        thread = thread_.get();
     }
     // Every wait of the worker watches its stop, so it ends; one that does
     // not within the second is reported, and still waited for: a thread is
@@ -310,6 +313,10 @@ void TStepProgram::KillThread() {
         platform::ReportError(("program " + Id).toStdString(),
                               "the program's thread did not end within 1000 ms of its shutdown; waiting for it");
         thread->Worker.Join();
+    }
+    {
+        std::lock_guard<std::mutex> lk(threadLock_);
+        thread_.reset();
     }
     running_ = false;
     workerId_ = std::thread::id{};

@@ -156,6 +156,7 @@ private:
 
     mutable std::mutex threadLock_;
     std::unique_ptr<TProgThread> thread_;
+    bool shuttingDown_ = false;  // under threadLock_: the thread is being or has been ended
     std::atomic<std::thread::id> workerId_{};
     platform::EventPtr event_;
     platform::EventPtr abort_;
