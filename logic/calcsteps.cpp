@@ -88,18 +88,18 @@ TStepBasic* FindParam(TAllSteps* list, const QString& id) {
 
 // ---- "Calc" and "ParamCond" ---------------------------------------------------
 
-#define VILO_PARSE_PARAM_ARGS(OPS)                         \
-    const QStringList w = Words(Text);                     \
-    unreadable_.clear();                                   \
-    CalcValue.ParamId = w.value(1);                        \
-    CalcValue.OpText = w.value(2);                         \
-    CalcValue.Op = IndexOfOperator(OPS, CalcValue.OpText); \
-    if (CalcValue.Op < 0) {                                \
-        unreadable_ = Text;                                \
-        FromStack = false;                                 \
-        Value = 0;                                         \
-    } else {                                               \
-        ParseValue(w.value(3));                            \
+#define VILO_PARSE_PARAM_ARGS(OPS)                              \
+    const QStringList w = Words(Text);                          \
+    ClearUnreadable();                                          \
+    CalcValue.ParamId = w.value(1);                             \
+    CalcValue.OpText = w.value(2);                              \
+    CalcValue.Op = IndexOfOperator(OPS, CalcValue.OpText);      \
+    if (CalcValue.Op < 0 || w.value(0) != QLatin1String("p")) { \
+        SetUnreadable(Text);                                    \
+        FromStack = false;                                      \
+        Value = 0;                                              \
+    } else {                                                    \
+        ParseValue(w.value(3));                                 \
     }
 
 void TStepCalc::ParseArgs(const QString& Text) { VILO_PARSE_PARAM_ARGS(CalcOperators()) }
@@ -107,14 +107,14 @@ void TStepParamCondition::ParseArgs(const QString& Text){VILO_PARSE_PARAM_ARGS(P
 #undef VILO_PARSE_PARAM_ARGS
 
 QString TStepCalc::ArgsText() const {
-    if (!unreadable_.isEmpty()) return unreadable_;
+    if (unread_) return unreadable_;
     QString out = QStringLiteral("p ") + CalcValue.ParamId + QLatin1Char(' ') + CalcValue.OpText;
     if (CalcValue.Op != 5 && CalcValue.Op != 6) out += QLatin1Char(' ') + ValueText();
     return out;
 }
 
 QString TStepParamCondition::ArgsText() const {
-    if (!unreadable_.isEmpty()) return unreadable_;
+    if (unread_) return unreadable_;
     return QStringLiteral("p ") + CalcValue.ParamId + QLatin1Char(' ') + CalcValue.OpText + QLatin1Char(' ') +
            ValueText();
 }
@@ -130,7 +130,7 @@ void TStepParamCondition::Enter(TStepContext& Context) {
 }
 
 int TStepCalc::Execute(TStepContext& Context) {
-    if (!unreadable_.isEmpty()) return NextIndex();
+    if (unread_) return NextIndex();
     TStepBasic* target = Context.Target;
     const double p = target ? target->GetValue() : 0;
     const double v = Context.Value;
@@ -172,11 +172,11 @@ bool TStepParamCondition::Evaluate(TStepContext& Context) {
 
 void TStepCalcStack::ParseArgs(const QString& Text) {
     const QStringList w = Words(Text);
-    unreadable_.clear();
+    ClearUnreadable();
     CalcValue.OpText = w.value(1);
     CalcValue.Op = IndexOfOperator(CalcStackOperators(), CalcValue.OpText);
-    if (CalcValue.Op < 0) {
-        unreadable_ = Text;
+    if (CalcValue.Op < 0 || w.value(0) != QLatin1String("s")) {
+        SetUnreadable(Text);
         FromStack = false;
         Value = 0;
     } else {
@@ -186,11 +186,11 @@ void TStepCalcStack::ParseArgs(const QString& Text) {
 
 void TStepStackCondition::ParseArgs(const QString& Text) {
     const QStringList w = Words(Text);
-    unreadable_.clear();
+    ClearUnreadable();
     CalcValue.OpText = w.value(1);
     CalcValue.Op = IndexOfOperator(StackCondOperators(), CalcValue.OpText);
-    if (CalcValue.Op < 0) {
-        unreadable_ = Text;
+    if (CalcValue.Op < 0 || w.value(0) != QLatin1String("s")) {
+        SetUnreadable(Text);
         FromStack = false;
         Value = 0;
     } else {
@@ -199,20 +199,20 @@ void TStepStackCondition::ParseArgs(const QString& Text) {
 }
 
 QString TStepCalcStack::ArgsText() const {
-    if (!unreadable_.isEmpty()) return unreadable_;
+    if (unread_) return unreadable_;
     QString out = QStringLiteral("s ") + CalcValue.OpText;
     if (CalcStackOperators()[CalcValue.Op].UsesValue) out += QLatin1Char(' ') + ValueText();
     return out;
 }
 
 QString TStepStackCondition::ArgsText() const {
-    if (!unreadable_.isEmpty()) return unreadable_;
+    if (unread_) return unreadable_;
     return QStringLiteral("s ") + CalcValue.OpText + QLatin1Char(' ') + ValueText();
 }
 
 int TStepCalcStack::Execute(TStepContext& Context) {
     TStepProgram* program = Context.Program;
-    if (!unreadable_.isEmpty() || !program) return NextIndex();
+    if (unread_ || !program) return NextIndex();
     const TCI& op = CalcStackOperators()[CalcValue.Op];
     double top = 0, second = 0;
     if (op.Takes >= 1) top = program->PopValue();
@@ -291,7 +291,7 @@ int TStepCalcStack::Execute(TStepContext& Context) {
 }
 
 bool TStepStackCondition::Evaluate(TStepContext& Context) {
-    if (!unreadable_.isEmpty() || !Context.Program) return false;
+    if (unread_ || !Context.Program) return false;
     return Compare(CalcValue.Op, Context.Program->PopValue(), Context.Value);
 }
 

@@ -10,7 +10,8 @@
 // | CalcStack | s <op> [value]         | the table of CalcStackOperators()          |
 // | StackCond | s <op> value           | < <= == != >= >                            |
 // The value is a number or "Pop" (taken from the value stack on entering).
-// An operator not in the list makes the step unreadable: it is reported at
+// An operator not in the list, or a first word other than "p" or "s", makes
+// the step unreadable: it is reported at
 // load, written back exactly as read, and does nothing when run (a
 // condition on it is false).
 //

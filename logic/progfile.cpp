@@ -28,6 +28,8 @@ struct ParsedLine {
     bool ignored = true;
     bool cut = false;
     QString keyword, id, args, comment;
+    QString whole;  // the arguments with a leading "id=" left in
+    bool wholeCut = false;
 };
 
 ParsedLine ParseLine(const QString& raw) {
@@ -59,9 +61,12 @@ ParsedLine ParseLine(const QString& raw) {
             }
         }
     }
-    if (p.id.isEmpty()) rest = text.mid(c + 1);
+    const QString whole = text.mid(c + 1);
+    if (p.id.isEmpty()) rest = whole;
     if (rest.size() > kArgsMax && !rest.mid(kArgsMax).trimmed().isEmpty()) p.cut = true;
     p.args = rest.left(kArgsMax).trimmed();
+    p.whole = whole.left(kArgsMax).trimmed();
+    p.wholeCut = whole.size() > kArgsMax && !whole.mid(kArgsMax).trimmed().isEmpty();
     p.ignored = false;
     return p;
 }
@@ -106,14 +111,21 @@ void TAllSteps::ReadProgramText(const QStringList& Lines, TProgFileReport* Repor
             // the file back loses nothing.
             rep.UnknownCommands << p.keyword + QLatin1Char(':') + p.args;
             kind = commentKind;
-            args = p.keyword + QLatin1String("::") + p.args;
+            args = CommentedStepText(p.keyword, p.args, !p.id.isEmpty());
+        }
+        if (p.id.size() && (*AvailableSteps)[kind]->IsLabel()) {
+            // A label's or program's name is its argument, "=" and all: read
+            // as "id=" it would lose its head at every save.
+            p.id.clear();
+            args = p.whole;
+            if (p.wholeCut && !p.cut) rep.CutLines << raw;
         }
         TOneProgStep* line = AppendLine(kind);
         line->Step->Id = p.id;
         line->ArgText = args;
         line->Step->ParseArgs(args);
         line->Step->Comment = p.comment;
-        if (!line->Step->Unreadable().isEmpty()) rep.UnreadableSteps << raw.trimmed();
+        if (line->Step->IsUnreadable()) rep.UnreadableSteps << raw.trimmed();
     }
     AppendEndMarker();
     Renumber();

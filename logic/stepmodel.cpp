@@ -5,6 +5,7 @@
 #include "logic/stepprogram.h"
 #include "platform/kernel/kernel.h"
 #include "vcomp/text/vdouble.h"
+#include "vcomp/text/vstring.h"
 
 #include <algorithm>
 #include <mutex>
@@ -86,7 +87,7 @@ void TStepCond::Enter(TStepContext& Context) {
 }
 
 int TStepCond::ExecuteCond(TStepContext& Context) {
-    if (!unreadable_.isEmpty()) {
+    if (unread_) {
         Context.LastCondition = false;
         return NextIndex();
     }
@@ -135,6 +136,19 @@ void InitLogicSteps() {
     });
 }
 
+QString CommentedStepText(const QString& Keyword, const QString& Args, bool HasId) {
+    const QString text = Keyword + QLatin1String("::") + Args;
+    if (HasId) return text;  // written after "id=", never read as one
+    // Text that the reader would take for "id=arguments" gets a blank in
+    // front of the "::", which makes the would-be id invalid; without a
+    // keyword there is nothing to restore and the arguments stand alone.
+    const int e = text.indexOf(QLatin1Char('='));
+    if (e >= 0 && e + 1 < text.size() && text[e + 1] != QLatin1Char('=') &&
+        IsIdentifier(text.left(e).trimmed(), QStringLiteral(" \t,;"), QStringLiteral("0123456789")))
+        return Keyword.trimmed().isEmpty() ? Args : Keyword + QLatin1String(" ::") + Args;
+    return text;
+}
+
 // ---- one line -----------------------------------------------------------------
 
 TOneProgStep::TOneProgStep(int Kind, TAllSteps* List) : List(List) { SetKind(Kind); }
@@ -175,7 +189,7 @@ void TOneProgStep::SetKind(int NewKind) {
                 proto = (*AvailableSteps)[k];
             }
         } else if (!wasComment && !oldKeyword.isEmpty()) {
-            ArgText = oldKeyword + QLatin1String("::") + ArgText;
+            ArgText = CommentedStepText(oldKeyword, ArgText, !keptId.isEmpty());
         }
     }
     Kind = NewKind < 0 ? -1 : NewKind;

@@ -98,6 +98,7 @@ public:
     // An argument text the step could not read (an operator it does not
     // know): the step is kept as read, written back unchanged and does
     // nothing when run. Empty when the arguments were understood.
+    bool IsUnreadable() const { return unread_; }
     QString Unreadable() const { return unreadable_; }
 
     QString Id;
@@ -107,6 +108,15 @@ public:
     int Index = 0;
 
 protected:
+    void SetUnreadable(const QString& Text) {
+        unread_ = true;
+        unreadable_ = Text;
+    }
+    void ClearUnreadable() {
+        unread_ = false;
+        unreadable_.clear();
+    }
+    bool unread_ = false;
     QString unreadable_;
 };
 
@@ -212,6 +222,10 @@ public:
     int Index = 0;
     QString ArgText;  // the argument text kept across a change of kind
 };
+
+// The text of a step commented out, "keyword::arguments", which
+// un-commenting restores. HasId: the comment keeps an id of its own.
+QString CommentedStepText(const QString& Keyword, const QString& Args, bool HasId);
 
 // A report of reading: a line the reader could not take as it stands.
 struct TProgFileReport {

@@ -1,7 +1,7 @@
 // Program files are written by hand at installations: read anything, write
 // it back, read that again: the second reading writes exactly what the first
 // wrote, unless the first writing was too long for the reader's limits (then
-// the reader says so).
+// the reader says so) or holds an id with nothing after it.
 #include "logic/stepmodel.h"
 #include "platform/text/text.h"
 
@@ -20,6 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     first.ReadProgramText(lines);
     const QStringList written = first.ProgramText();
     for (int i = 0; i < first.Count(); ++i) (void)first.Line(i)->OutlineText();
+
+    // An id in front of empty arguments ("id=" at the end of a line) is not
+    // an id to the reader: a form the line syntax cannot hold.
+    for (int i = 0; i + 1 < first.Count(); ++i) {
+        const TStepBasic* s = first.Step(i);
+        if (!s->IsLabel() && !s->Id.isEmpty() && s->ArgsText().trimmed().isEmpty()) return 0;
+    }
 
     TAllSteps second;
     TProgFileReport report;

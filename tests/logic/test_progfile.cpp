@@ -49,6 +49,8 @@ const LineCase kLines[] = {
     {"# Label: commented out", nullptr, "", "", ""},
     {"Go=to: x", nullptr, "", "", ""},
     {"Label: Begin # where it starts", "Label", "Begin", "Begin", "where it starts"},
+    {"Label: a=b", "Label", "a=b", "a=b", ""},  // a name keeps its "="
+    {"Program: x=y, 5", "Program", "x=y", "x=y, 5", ""},
     {"Goto: jump=Target1", "Goto", "jump", "Target1", ""},
     {"Goto: 1jump=Target1", "Goto", "", "1jump=Target1", ""},
     {"Goto: a b=c", "Goto", "", "a b=c", ""},
@@ -72,6 +74,7 @@ const LineCase kLines[] = {
     {"---: Block | 3", "---", "", "Block   |   3", ""},
     {"---: Block", "---", "", "Block", ""},
     {"CondAInpOn: Start button", "-", "", "CondAInpOn::Start button", ""},
+    {"Unknown: = 5", "-", "", "Unknown ::= 5", ""},  // never read back as an id "Unknown::"
 };
 
 TEST_F(ProgFile, ReadsEachLineByTheLineSyntax) {
