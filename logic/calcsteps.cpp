@@ -75,13 +75,15 @@ bool Compare(int op, double a, double b) {
     return false;
 }
 
-TStepBasic* FindParam(TAllSteps* list, const QString& id) {
-    if (!list || !id.contains(QLatin1Char('?'))) return nullptr;
-    for (int i = 0; i < list->Count(); ++i) {
-        TStepBasic* s = list->Step(i);
-        if (s && s->Id == id) return s;
-    }
-    return nullptr;
+TStepBasic* FindParam(TAllSteps* list, const TCalcValue& value) {
+    if (!list || !value.ParamId.contains(QLatin1Char('?'))) return nullptr;
+    return list->Step(value.Param.Get(*list, [&] {
+        for (int i = 0; i < list->Count(); ++i) {
+            TStepBasic* s = list->Step(i);
+            if (s && s->Id == value.ParamId) return i;
+        }
+        return -1;
+    }));
 }
 
 }  // namespace
@@ -92,6 +94,7 @@ TStepBasic* FindParam(TAllSteps* list, const QString& id) {
     const QStringList w = Words(Text);                          \
     ClearUnreadable();                                          \
     CalcValue.ParamId = w.value(1);                             \
+    CalcValue.Param.Reset();                                    \
     CalcValue.OpText = w.value(2);                              \
     CalcValue.Op = IndexOfOperator(OPS, CalcValue.OpText);      \
     if (CalcValue.Op < 0 || w.value(0) != QLatin1String("p")) { \
@@ -121,12 +124,12 @@ QString TStepParamCondition::ArgsText() const {
 
 void TStepCalc::Enter(TStepContext& Context) {
     TStepDouble::Enter(Context);
-    Context.Target = FindParam(List, CalcValue.ParamId);
+    Context.Target = FindParam(List, CalcValue);
 }
 
 void TStepParamCondition::Enter(TStepContext& Context) {
     TStepCond::Enter(Context);
-    Context.Target = FindParam(List, CalcValue.ParamId);
+    Context.Target = FindParam(List, CalcValue);
 }
 
 int TStepCalc::Execute(TStepContext& Context) {

@@ -44,6 +44,7 @@ struct TCalcValue {
     QString ParamId;
     QString OpText;
     int Op = -1;
+    TLineCache Param;  // the line of the parameter
 };
 
 // The operand of "CalcStack" and "StackCond".

@@ -30,6 +30,9 @@ void TStepGoto::ParseArgs(const QString& Text) {
         Target = Text;
         InProgram.clear();
     }
+    offset_ = StrToRealLocal(Target, 12345);
+    label_.Reset();
+    program_.Reset();
 }
 
 QString TStepGoto::ArgsText() const {
@@ -40,10 +43,14 @@ QString TStepGoto::ArgsText() const {
 void TStepRepeat::ParseArgs(const QString& Text) {
     Target = Keyword();
     InProgram = Text;
+    offset_ = 12345;
+    label_.Reset();
+    program_.Reset();
 }
 
 TStepProgram* TStepGoto::TargetProgram(const TStepContext& Context, bool* Same) const {
-    const int at = InProgram.isEmpty() ? Context.ProgramIndex : List->IndexOfId(InProgram);
+    const int at =
+        InProgram.isEmpty() ? Context.ProgramIndex : program_.Get(*List, [&] { return List->IndexOfId(InProgram); });
     *Same = at == Context.ProgramIndex;
     return dynamic_cast<TStepProgram*>(List->Step(at));
 }
@@ -51,7 +58,7 @@ TStepProgram* TStepGoto::TargetProgram(const TStepContext& Context, bool* Same) 
 int TStepGoto::Jump(TStepContext& Context) {
     const int next = NextIndex();
     if (!Owner || !List) return next;
-    const double offset = StrToRealLocal(Target, 12345);
+    const double offset = offset_;
     if (offset != 12345) {
         // A jump far beyond the list is as ignored as one just past it.
         if (!std::isfinite(offset)) return Index;
@@ -62,7 +69,7 @@ int TStepGoto::Jump(TStepContext& Context) {
     }
     bool same = false;
     TStepProgram* program = TargetProgram(Context, &same);
-    const int label = List->IndexOfId(Target);
+    const int label = label_.Get(*List, [&] { return List->IndexOfId(Target); });
     if (label >= 0) {
         if (same) return label;
         if (program) program->JumpTo(label);

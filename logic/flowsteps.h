@@ -84,6 +84,8 @@ public:
     QString InProgram;
 
 protected:
+    double offset_ = 12345;  // the target read as a number: 12345 when it is none
+    TLineCache label_, program_;
     int Jump(TStepContext& Context);
     // The program the step acts on, and whether it is the running one.
     TStepProgram* TargetProgram(const TStepContext& Context, bool* Same) const;

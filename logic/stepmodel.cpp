@@ -262,6 +262,8 @@ void TAllSteps::KillAll() {
 }
 
 void TAllSteps::Renumber() {
+    uint32_t next = generation_.load() + 1;
+    generation_.store(next == 0 ? 1 : next, std::memory_order_release);
     // Only what changed is written: workers read the rest meanwhile.
     for (int i = 0; i < Count(); ++i) {
         TOneProgStep* line = lines_[i].get();

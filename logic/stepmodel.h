@@ -283,6 +283,10 @@ public:
 
     QStringList IdsOfParams() const;
 
+    // Counts the changes of lines (every renumbering); a step that caches a
+    // line it looked up keeps the count with it.
+    uint32_t Generation() const { return generation_.load(std::memory_order_acquire); }
+
     std::atomic<bool> Modified{false};
     std::atomic<bool> ParamsModified{false};
     QString FileName;
@@ -321,9 +325,31 @@ private:
     void ForEachProgram(F f);
 
     std::vector<std::unique_ptr<TOneProgStep>> lines_;
+    std::atomic<uint32_t> generation_{1};
     mutable std::shared_timed_mutex linesLock_;
     bool utf8_ = false;  // the file came as UTF-8 and is written back so
     bool bom_ = false;
+};
+
+// A line index a step looked up, kept until the lines change. Steps run on
+// several workers at once (programs are not fenced off from each other), so
+// the index and the generation it belongs to are one atomic value.
+class TLineCache {
+public:
+    template <class F>
+    int Get(const TAllSteps& List, F Lookup) const {
+        const uint64_t generation = List.Generation();
+        const uint64_t packed = packed_.load(std::memory_order_relaxed);
+        if ((packed >> 32) == generation) return static_cast<int32_t>(packed & 0xFFFFFFFFu);
+        const int index = Lookup();
+        packed_.store(generation << 32 | static_cast<uint32_t>(index), std::memory_order_relaxed);
+        return index;
+    }
+    // Forgets the index (the text it was looked up by changed).
+    void Reset() { packed_.store(0, std::memory_order_relaxed); }
+
+private:
+    mutable std::atomic<uint64_t> packed_{0};
 };
 
 // Dialog seam: the forms layer installs the editor that opens a step's

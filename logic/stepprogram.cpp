@@ -386,11 +386,22 @@ bool TStepProgram::WaitEvent(uint32_t Ms) {
     return WaitAny(Ms);
 }
 
+void TStepProgram::ResetAbort() {
+    // Only after a request set it (every set counts in the generation): a
+    // request that comes after the generation was read leaves it set, and
+    // the waits of this pass end at once, as a request while a step runs
+    // must make them.
+    const uint64_t generation = abort_->Generation();
+    if (generation == abortSeen_) return;
+    abortSeen_ = generation;
+    abort_->Reset();
+}
+
 bool TStepProgram::Park() {
     for (;;) {
         const uint64_t requests = requests_.load();
         passGeneration_ = event_->Generation();
-        abort_->Reset();
+        ResetAbort();
         if (stop_->IsSet()) return false;
         if (running_ || restartIndex_ >= 0 || pendingJump_ != -100) return true;
         parkedSeen_ = requests;
@@ -405,7 +416,7 @@ void TStepProgram::RunWorker(platform::WorkerContext& Worker) {
     stop_ = &Worker.StopEvent();
     while (!Worker.StopRequested()) {
         passGeneration_ = event_->Generation();
-        abort_->Reset();
+        ResetAbort();
         ++passes_;
         bool park = false;
         {
@@ -416,9 +427,10 @@ void TStepProgram::RunWorker(platform::WorkerContext& Worker) {
                 prevIndex_ = -2;
             }
             ApplyPendingJump();
-            bool run, single;
-            uint64_t runs;
-            {
+            bool run = running_;
+            bool single = false;
+            uint64_t runs = 0;
+            if (singleStep_) {
                 std::lock_guard<std::mutex> lk(flagLock_);
                 run = running_;
                 single = run && singleStep_.exchange(false);

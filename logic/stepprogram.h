@@ -129,6 +129,7 @@ private:
     bool StopRequested() const;
     // Waits until the worker is asked to do something; false when stopping.
     bool Park();
+    void ResetAbort();
     // Init; with Run the thread is then set running whatever the start label.
     bool InitRun(bool Run);
     bool WaitAny(uint32_t Ms);
@@ -161,5 +162,7 @@ private:
     platform::EventPtr event_;
     platform::EventPtr abort_;
     platform::Event* stop_ = nullptr;  // the worker's stop, set when its loop begins
-    uint64_t passGeneration_ = 0;      // the worker's: the event's generation when its pass began
+    uint64_t passGeneration_ = 0;
+    uint64_t abortSeen_ = 0;  // the worker's: the abort event's generation it last cleared      // the worker's: the
+                              // event's generation when its pass began
 };
