@@ -93,9 +93,16 @@ bool TStepProgram::ParkedNow() const { return parkedNow_.load() && parkedSeen_.l
 
 void TStepProgram::Wake() {
     ++requests_;
-    abort_->Set();
     std::lock_guard<std::mutex> lk(threadLock_);
     if (event_) event_->Set();
+}
+
+void TStepProgram::Interrupt() {
+    // Only what must end a running step's waits sets the abort event: a set
+    // whose request the worker has seen already would end the next wait of
+    // a running program for nothing.
+    abort_->Set();
+    Wake();
 }
 
 bool TStepProgram::SetPendingJump(int NewIndex) {
@@ -159,7 +166,10 @@ bool TStepProgram::ApplyPendingJump() {
 
 void TStepProgram::SetRunning(bool Run) {
     if (!HasThread() || running_.exchange(Run) == Run) return;
-    Wake();
+    if (Run)
+        Wake();  // a parked worker waits on the event
+    else
+        Interrupt();
 }
 
 bool TStepProgram::Continue() {

@@ -23,8 +23,10 @@
 // the program's named event ("Program" + name + "Event", taken by
 // generation, so a signal between a test and the wait is never lost), and
 // AbortEvent(), a manual-reset event the worker clears at the start of each
-// pass before it reads its flags and every request sets. A wait that can
-// only be handed one event (the I/O layer's bit waits) takes AbortEvent().
+// pass before it reads its flags, and that every request that must cut a
+// running step short (pause, stop, jump, restart, shutdown) sets. A wait that
+// can only be handed one event (the I/O layer's bit waits) takes
+// AbortEvent().
 #pragma once
 
 #include "logic/flowsteps.h"
@@ -125,6 +127,7 @@ private:
     void RunWorker(platform::WorkerContext& Worker);
     void SetRunning(bool Run);
     void Wake();
+    void Interrupt();
     bool OnOwnThread() const;
     bool StopRequested() const;
     // Waits until the worker is asked to do something; false when stopping.
