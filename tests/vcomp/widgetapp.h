@@ -1,0 +1,81 @@
+// The widget application and the settings store that the component tests
+// share.
+#pragma once
+
+#include "vcomp/settings/vIniReadOrder.h"
+
+#include "tests/common/testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <memory>
+
+namespace vcomptest {
+
+// Widgets need a QApplication; tests of this program that come first may
+// already have made one.
+inline bool EnsureWidgetApp() {
+    static int argc = 1;
+    static char arg0[] = "test_vcomp";
+    static char* argv[] = {arg0, nullptr};
+    if (!QCoreApplication::instance()) new QApplication(argc, argv);
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+// Runs the event loop until done() or a generous time-out; false on the
+// time-out.
+template <class F>
+bool ProcessUntil(F done, int timeoutMs = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The real store over a temporary installation, with every write it is asked
+// for recorded as "section|key=value".
+class SpyStore : public TIniReadOrder {
+public:
+    void WriteString(const QString& Order, const QString& Section, const QString& Key, const QString& Value) override {
+        Writes << Section + "|" + Key + "=" + Value;
+        TIniReadOrder::WriteString(Order, Section, Key, Value);
+    }
+    QStringList Writes;
+};
+
+class ComponentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!EnsureWidgetApp()) GTEST_SKIP() << "the test program runs without a widget application";
+        savedStore = GlobalReadOrder;
+        inst = std::make_unique<testfiles::TempInstallation>("prog", "prog");
+        SetWriteErrorQuestion([](const QString&) { return true; });
+        store = std::make_unique<SpyStore>();
+        UseProgramIniAsDefaultOrder(*store);
+        GlobalReadOrder = store.get();
+    }
+    void TearDown() override {
+        if (!inst) return;
+        GlobalReadOrder = savedStore;
+        store.reset();
+        SetWriteErrorQuestion({});
+        inst.reset();
+    }
+    QString Stored(const QString& section, const QString& key) {
+        return store->ReadString(QString(), section, key, "<none>");
+    }
+
+    std::unique_ptr<testfiles::TempInstallation> inst;
+    TIniReadOrder* savedStore = nullptr;
+    std::unique_ptr<SpyStore> store;
+};
+
+}  // namespace vcomptest
