@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <QTimer>
+#include <QWidget>
 
 #include <memory>
 
@@ -61,8 +63,18 @@ protected:
         store = std::make_unique<SpyStore>();
         UseProgramIniAsDefaultOrder(*store);
         GlobalReadOrder = store.get();
+        // A test that fails inside a modal dialog would leave it waiting:
+        // after a generous time every window is closed, which ends it.
+        watchdog = std::make_unique<QTimer>();
+        watchdog->setSingleShot(true);
+        QObject::connect(watchdog.get(), &QTimer::timeout, [] {
+            ADD_FAILURE() << "a dialog was still open; closed by the watchdog";
+            for (QWidget* w : QApplication::topLevelWidgets()) w->close();
+        });
+        watchdog->start(60000);
     }
     void TearDown() override {
+        watchdog.reset();
         if (!inst) return;
         GlobalReadOrder = savedStore;
         store.reset();
@@ -76,6 +88,7 @@ protected:
     std::unique_ptr<testfiles::TempInstallation> inst;
     TIniReadOrder* savedStore = nullptr;
     std::unique_ptr<SpyStore> store;
+    std::unique_ptr<QTimer> watchdog;
 };
 
 }  // namespace vcomptest
