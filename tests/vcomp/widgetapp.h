@@ -26,7 +26,14 @@ inline bool EnsureWidgetApp() {
     static char arg0[] = "test_vcomp";
     static char* argv[] = {arg0, nullptr};
     if (!QCoreApplication::instance()) new QApplication(argc, argv);
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    // The Fusion style paints progress bars through Qt's thread pool, whose
+    // locks ThreadSanitizer cannot see in the uninstrumented Qt libraries;
+    // the Windows style paints on the calling thread.
+    static bool styled = false;
+    if (!styled) QApplication::setStyle(QStringLiteral("Windows"));
+    styled = true;
+    return true;
 }
 
 // Runs the event loop until done() or a generous time-out; false on the

@@ -31,6 +31,7 @@ TFormWait::TFormWait(QWidget* Parent) : platform::TForm(Parent) {
     ProgressBar->setRange(0, 10);
     ProgressBar->setValue(0);
     layout->addWidget(ProgressBar);
+    resize(320, 120);
 }
 
 bool TFormWait::Step() {
