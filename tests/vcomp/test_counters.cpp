@@ -430,3 +430,17 @@ TEST_F(Counters, RefreshForACounterFreedMeanwhileIsDropped) {
     QCoreApplication::processEvents();
     EXPECT_EQ(changes, 0);
 }
+
+TEST_F(Counters, AddsFromSeveralThreadsAllCount) {
+    TCounter k;
+    constexpr int kThreads = 4, kAdds = 20000;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back([&k] {
+            for (int i = 0; i < kAdds; ++i) k.AddValue(1);
+        });
+    for (auto& w : workers) w.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(k.Value(), kThreads * kAdds);
+    EXPECT_EQ(k.ValuePanel()->text(), QString::number(kThreads * kAdds));
+}

@@ -248,7 +248,7 @@ TEST_F(DateDialog, WaitFormStepsUntilCancelled) {
     EXPECT_TRUE(wait->Step());
     EXPECT_EQ(wait->ProgressBar->value(), 1);
     wait->SetValue(2);
-    wait->SetMaxValue(20);
+    EXPECT_TRUE(platform::SetPropByName(wait, "MaxValue", 20));  // by name, as the forms write it
     EXPECT_EQ(wait->ProgressBar->maximum(), 20);
     EXPECT_TRUE(wait->Step());
     EXPECT_EQ(wait->ProgressBar->value(), 3);

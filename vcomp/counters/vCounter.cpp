@@ -135,10 +135,14 @@ void TCounter::SetValue(double X) { Write(X, true); }
 
 void TCounter::ShowValue(double X) { Write(X, false); }
 
-void TCounter::AddValue(double X) { SetValue(Value() + X); }
+void TCounter::AddValue(double X) {
+    const double old = FCell.Add(X);
+    Stored(old, old + X, true);
+}
 
-void TCounter::Write(double X, bool Save) {
-    const double old = FCell.Exchange(X);
+void TCounter::Write(double X, bool Save) { Stored(FCell.Exchange(X), X, Save); }
+
+void TCounter::Stored(double old, double X, bool Save) {
     if (!platform::IsUiThread()) {
         if (old == X || !FCell.RequestRefresh(Save)) return;
         std::shared_ptr<TLink> link = FLink;

@@ -13,7 +13,8 @@
 //                stored; Ini's PropName (AutoSave off by default)
 //   AsInteger    Value truncated toward zero (2.9 -> 2, -2.9 -> -2)
 //
-// ShowValue(X) shows X and, when it differs from the value shown before,
+// AddValue adds in one atomic step, so that adds from several threads all
+// count. ShowValue(X) shows X and, when it differs from the value shown before,
 // fires AfterChange; it never saves (values that come from the machine).
 // SetValue(X) does the same and, when the value changed and Ini.AutoSave is
 // on, saves before AfterChange. The same value again does nothing but show.
@@ -171,6 +172,8 @@ private:
         TCounter* Counter = nullptr;  // read and cleared on the user-interface thread only
     };
     void Write(double X, bool Save);
+    // After the cell went from old to X: shows it here, or posts the refresh.
+    void Stored(double old, double X, bool Save);
     void Refresh();
     void Announce(double V, bool Save);
     void UpdateColor();

@@ -26,6 +26,13 @@ public:
     double Load() const noexcept { return FValue.load(); }
     // Stores Value; answers the value it replaced.
     double Exchange(double Value) noexcept { return FValue.exchange(Value); }
+    // Adds Delta as one step, so that adds from several threads all count;
+    // answers the value before.
+    double Add(double Delta) noexcept {
+        double old = FValue.load();
+        while (!FValue.compare_exchange_weak(old, old + Delta)) {}
+        return old;
+    }
 
     // Marks a refresh as due (one that also saves when Save). True when none
     // was due before: the caller is the one that must post it.

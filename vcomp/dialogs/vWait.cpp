@@ -40,6 +40,10 @@ bool TFormWait::Step() {
     return isVisible();
 }
 
+int TFormWait::MaxValue() const { return ProgressBar->maximum(); }
+
+int TFormWait::Value() const { return ProgressBar->value(); }
+
 void TFormWait::SetMaxValue(int Max) { ProgressBar->setMaximum(Max); }
 
 void TFormWait::SetValue(int Value) {

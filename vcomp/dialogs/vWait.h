@@ -12,6 +12,8 @@ class QPushButton;
 
 class TFormWait : public platform::TForm {
     Q_OBJECT
+    Q_PROPERTY(int MaxValue READ MaxValue WRITE SetMaxValue)
+    Q_PROPERTY(int Value READ Value WRITE SetValue)
 
 public:
     explicit TFormWait(QWidget* Parent = nullptr);
@@ -19,7 +21,9 @@ public:
     // The bar moves on by 1 and pending messages run; false once the
     // operator pressed Cancel (which closes the form).
     bool Step();
+    int MaxValue() const;
     void SetMaxValue(int Max);
+    int Value() const;
     // The bar's position; pending messages run.
     void SetValue(int Value);
     void SetText(const QString& Text);
