@@ -44,6 +44,14 @@ public:
     QStringList Writes;
 };
 
+// A form whose native window can go and be made again, as when the form
+// library rebuilds a form.
+class TTestForm : public platform::TForm {
+public:
+    void DestroyWindow() { destroy(); }
+    void CreateWindow() { create(); }
+};
+
 class ControlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -69,8 +77,8 @@ protected:
     QString Stored(const QString& section, const QString& key) { return store->ReadString("", section, key, "<none>"); }
     // A form named FormTest under construction: what is made on it is built
     // by Finish, as the program's forms are.
-    std::unique_ptr<platform::TForm> NewForm(const QString& name = "FormTest") {
-        auto form = std::make_unique<platform::TForm>();
+    std::unique_ptr<TTestForm> NewForm(const QString& name = "FormTest") {
+        auto form = std::make_unique<TTestForm>();
         platform::SetName(form.get(), name);
         platform::SetLoading(form.get(), true);
         return form;

@@ -13,7 +13,11 @@ TComboBoxIni::TComboBoxIni(QWidget* Parent) : QComboBox(Parent), FIni(new TIniSa
     connect(this, &QComboBox::editTextChanged, this, &TComboBoxIni::Changed);
     connect(this, &QObject::objectNameChanged, this, &TComboBoxIni::NameChanged);
     new TWindowWatch(
-        this, [this] { FFreeSave.Destroying(); }, [this] { FIni->ResetSaveOnce(); });
+        this,
+        [this] {
+            if (FIni->IsLoaded()) FIni->SaveOnce();
+        },
+        [this] { FIni->ResetSaveOnce(); });
 }
 
 TComboBoxIni::~TComboBoxIni() {

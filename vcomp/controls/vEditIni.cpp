@@ -10,7 +10,11 @@ TEditIni::TEditIni(QWidget* Parent) : QLineEdit(Parent), FIni(new TIniSave(this)
         if (OnChange) OnChange(this);
     });
     new TWindowWatch(
-        this, [this] { FFreeSave.Destroying(); }, [this] { FIni->ResetSaveOnce(); });
+        this,
+        [this] {
+            if (FIni->IsLoaded()) FIni->SaveOnce();
+        },
+        [this] { FIni->ResetSaveOnce(); });
 }
 
 TEditIni::~TEditIni() {
