@@ -86,6 +86,8 @@ TDBGrid::TDBGrid(QWidget* Parent) : QTableView(Parent), FModel(new TDBGridModel(
     header->setSectionsMovable(true);
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
+    // Widths are what the form or the store says, however narrow.
+    header->setMinimumSectionSize(0);
     header->viewport()->installEventFilter(this);
     connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (logical < 0 || logical >= FColumns.size()) return;

@@ -42,6 +42,9 @@ TStringGridIni::TStringGridIni(QWidget* Parent) : QTableWidget(5, 5, Parent), FI
     // cells.
     horizontalHeader()->hide();
     verticalHeader()->hide();
+    // Widths are what the form or the store says, however narrow.
+    horizontalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setDefaultSectionSize(FDefaultColWidth);
     setItemDelegate(new TBeforeDrawDelegate(this));
 }
