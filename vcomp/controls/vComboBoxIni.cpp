@@ -12,7 +12,7 @@ TComboBoxIni::TComboBoxIni(QWidget* Parent) : QComboBox(Parent), FIni(new TIniSa
     connect(this, &QComboBox::currentIndexChanged, this, &TComboBoxIni::Changed);
     connect(this, &QComboBox::editTextChanged, this, &TComboBoxIni::Changed);
     connect(this, &QObject::objectNameChanged, this, &TComboBoxIni::NameChanged);
-    new TWindowWatch(
+    FWatch = new TWindowWatch(
         this,
         [this] {
             if (FIni->IsLoaded()) FIni->SaveOnce();
@@ -22,6 +22,8 @@ TComboBoxIni::TComboBoxIni(QWidget* Parent) : QComboBox(Parent), FIni(new TIniSa
 
 TComboBoxIni::~TComboBoxIni() {
     FFreeSave.Destroying();
+    // Nothing the window does from now on reaches the going control.
+    delete FWatch;
     delete FIni;
     FIni = nullptr;
 }

@@ -20,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 
+class TWindowWatch;
+
 class TComboBoxIni : public QComboBox, public platform::Component {
     Q_OBJECT
 
@@ -71,6 +73,7 @@ private:
     void FinalSave();
 
     TIniSave* FIni;
+    TWindowWatch* FWatch = nullptr;
     // Declared after FIni, which it uses.
     TFreeSave FFreeSave{this, [this] { FinalSave(); }};
     TComboBoxStyle FStyle = csDropDown;

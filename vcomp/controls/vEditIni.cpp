@@ -9,7 +9,7 @@ TEditIni::TEditIni(QWidget* Parent) : QLineEdit(Parent), FIni(new TIniSave(this)
         FIni->SaveIfChanged();
         if (OnChange) OnChange(this);
     });
-    new TWindowWatch(
+    FWatch = new TWindowWatch(
         this,
         [this] {
             if (FIni->IsLoaded()) FIni->SaveOnce();
@@ -19,6 +19,8 @@ TEditIni::TEditIni(QWidget* Parent) : QLineEdit(Parent), FIni(new TIniSave(this)
 
 TEditIni::~TEditIni() {
     FFreeSave.Destroying();
+    // Nothing the window does from now on reaches the going control.
+    delete FWatch;
     delete FIni;
     FIni = nullptr;
 }

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QString>
 
+class TWindowWatch;
+
 class TEditIni : public QLineEdit, public platform::Component {
     Q_OBJECT
     Q_PROPERTY(TIniSave* Ini READ Ini)
@@ -37,6 +39,7 @@ private:
     void FinalSave();
 
     TIniSave* FIni;
+    TWindowWatch* FWatch = nullptr;
     // Declared after FIni, which it uses.
     TFreeSave FFreeSave{this, [this] { FinalSave(); }};
 };
