@@ -196,7 +196,7 @@ TEST_F(CheckBoxIni, WorkerWritesAreShownOnceWithTheLastState) {
     worker.join();
     EXPECT_EQ(box->State(), TCheckBoxIni::cbGrayed);  // the cell, read at once
     EXPECT_EQ(box->checkState(), Qt::Unchecked);      // not shown yet
-    QCoreApplication::sendPostedEvents(box);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(box->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(hooked, QStringList("CheckBoxIniRun : 0 -> 2"));
@@ -224,7 +224,7 @@ TEST_F(CheckBoxIni, WorkerAndUserInterfaceThreadShareTheState) {
         (void)box->isChecked();
     }
     worker.join();
-    QCoreApplication::sendPostedEvents(box);
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(box->Checked());
     EXPECT_EQ(box->checkState(), Qt::Checked);
 }

@@ -4,7 +4,7 @@
 #include "vcomp/controls/vCaptionName.h"
 #include "vcomp/persist/vPropFunc.h"
 
-#include <QMetaObject>
+#include <QPointer>
 #include <QSignalBlocker>
 
 std::function<void(const QString& Text)> CheckBoxChangeHook;
@@ -51,14 +51,15 @@ void TCheckBoxIni::SetState(TCheckBoxState Value) {
         return;
     }
     if (FRefreshPending.exchange(true)) return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            // Cleared before the cell is read: a write after this posts again.
-            FRefreshPending.store(false);
-            Show(FCell.load());
-        },
-        Qt::QueuedConnection);
+    // The box outlives the workers that use it; the guard covers a refresh
+    // that is still queued when the box goes.
+    QPointer<TCheckBoxIni> box(this);
+    platform::QueueOnUiThread([box] {
+        if (!box) return;
+        // Cleared before the cell is read: a write after this posts again.
+        box->FRefreshPending.store(false);
+        box->Show(box->FCell.load());
+    });
 }
 
 QString TCheckBoxIni::GetAsString() const { return QString::number(FCell.load()); }
