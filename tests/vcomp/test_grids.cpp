@@ -331,3 +331,33 @@ TEST_F(DBGridIni, ColumnsOfTheFormStayAndEitherMayGoFirst) {
     ds->Post();
     ds->Close();
 }
+
+TEST_F(DBGridIni, AnotherTableBringsItsOwnColumns) {
+    Put("FormTest-Params", "Orders", "Qty=44");
+    auto form = NewForm();
+    TDBGridIni* grid = MakeGrid(form.get());
+    Open();
+    EXPECT_EQ(Layout(grid), "Qty=44,OrderNr,Length,Note");
+
+    platform::DataSet rolls;
+    rolls.FieldDefs().Add("RollNr", platform::ftString, 12);
+    rolls.FieldDefs().Add("Qty", platform::ftInteger);
+    rolls.CreateDataSet();
+    grid->SetDataSet(&rolls);
+    EXPECT_TRUE(grid->LinkActive());
+    EXPECT_EQ(Layout(grid), "Qty=44,RollNr");
+    grid->SetDataSet(nullptr);
+    EXPECT_EQ(grid->ColumnCount(), 0);
+}
+
+TEST_F(DBGridIni, AFormsColumnWithoutAWidthTakesItsFieldsWidth) {
+    auto form = NewForm();
+    auto* grid = NewComponent<TDBGridIni>(form.get(), "DBGridIniOrders", form.get());
+    grid->AddColumn("Note");
+    grid->SetDataSet(ds.get());
+    Finish(form.get());
+    const int closedWidth = grid->ColumnWidth(0);
+    Open();
+    EXPECT_EQ(grid->ColumnWidth(0), grid->DefaultWidth("Note"));
+    EXPECT_GT(grid->ColumnWidth(0), closedWidth);  // 30 characters rather than 10
+}

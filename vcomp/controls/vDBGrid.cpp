@@ -90,9 +90,9 @@ TDBGrid::TDBGrid(QWidget* Parent) : QTableView(Parent), FModel(new TDBGridModel(
     header->setMinimumSectionSize(0);
     header->viewport()->installEventFilter(this);
     connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (logical < 0 || logical >= FColumns.size()) return;
+        if (FApplying > 0 || logical < 0 || logical >= FColumns.size()) return;
         FColumns[logical].Width = size;
-        if (FApplying == 0) ColumnResized(horizontalHeader()->visualIndex(logical));
+        ColumnResized(horizontalHeader()->visualIndex(logical));
     });
     connect(header, &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
         if (FApplying == 0) ColumnMoved(from, to);
@@ -107,6 +107,14 @@ TDBGrid::~TDBGrid() {
 
 void TDBGrid::SetDataSet(platform::DataSet* Value) {
     if (Value == FDataSet) return;
+    if (FLinkActive) {
+        // The link to the old table closes before the new one opens, so
+        // default columns are made from the new table's fields.
+        FLinkActive = false;
+        if (FDefaultColumns) FColumns.clear();
+        Rebuild();
+        LinkActiveChanged();
+    }
     if (FDataSet) {
         if (FListener) FDataSet->RemoveDataListener(FListener);
         disconnect(FDataSet, nullptr, this, nullptr);
@@ -177,9 +185,8 @@ void TDBGrid::Rebuild() {
     ++FApplying;
     FModel->ResetAll();
     for (int c = 0; c < FColumns.size(); ++c) {
-        TColumn& col = FColumns[c];
-        if (col.Width < 0) col.Width = DefaultWidth(col.FieldName);
-        setColumnWidth(c, col.Width);
+        const TColumn& col = FColumns.at(c);
+        setColumnWidth(c, col.Width >= 0 ? col.Width : DefaultWidth(col.FieldName));
     }
     --FApplying;
     FollowCursor();
@@ -251,7 +258,10 @@ QString TDBGrid::ColumnFieldName(int Index) const {
 
 int TDBGrid::ColumnWidth(int Index) const {
     const int l = Logical(Index);
-    return l >= 0 ? FColumns.at(l).Width : 0;
+    if (l < 0) return 0;
+    if (horizontalHeader()->count() == FColumns.size()) return horizontalHeader()->sectionSize(l);
+    const TColumn& col = FColumns.at(l);
+    return col.Width >= 0 ? col.Width : DefaultWidth(col.FieldName);
 }
 
 void TDBGrid::SetColumnWidth(int Index, int Width) {

@@ -69,7 +69,7 @@ private:
     struct TColumn {
         QString FieldName;
         QString Title;
-        int Width = -1;
+        int Width = -1;  // -1: the field's display width
     };
 
     void DataEvent(platform::DataEvent Event);
