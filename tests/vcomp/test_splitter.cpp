@@ -40,7 +40,8 @@ protected:
 }  // namespace
 
 TEST_F(Splitter, StoredTextSizesTheNeighbour) {
-    // "%b+n": n plus the bar's width.
+    // "%b+n": n plus the bar's width; kAll: the splitter's width less the bar.
+    constexpr int kAll = 100000;
     struct Case {
         TvSplitter::TAlign align;
         const char* stored;
@@ -49,7 +50,8 @@ TEST_F(Splitter, StoredTextSizesTheNeighbour) {
     } cases[] = {
         {TvSplitter::alLeft, "200,0", 200, "200,0"},
         {TvSplitter::alLeft, "200", 200, "200,0"},
-        {TvSplitter::alLeft, "10,0", 30, "30,0"},  // at least MinSize
+        {TvSplitter::alLeft, "10,0", 30, "30,0"},       // at least MinSize
+        {TvSplitter::alLeft, "5000,0", kAll, nullptr},  // at most what the panes have
         {TvSplitter::alLeft, "", -1, nullptr},
         {TvSplitter::alLeft, "x,y", -1, nullptr},
         {TvSplitter::alTop, "0,120", 120, "0,120"},
@@ -76,8 +78,8 @@ TEST_F(Splitter, StoredTextSizesTheNeighbour) {
             };
             const int before = NeighbourSize(s);
             s->SetAsString(withBar(c.stored));
-            EXPECT_EQ(NeighbourSize(s), c.neighbour < 0 ? before : c.neighbour)
-                << "align " << c.align << " stored '" << c.stored << "'";
+            const int expected = c.neighbour < 0 ? before : c.neighbour == kAll ? 600 - bar : c.neighbour;
+            EXPECT_EQ(NeighbourSize(s), expected) << "align " << c.align << " stored '" << c.stored << "'";
             if (c.text) {
                 EXPECT_EQ(s->GetAsString(), withBar(c.text)) << "align " << c.align << " stored " << c.stored;
             }

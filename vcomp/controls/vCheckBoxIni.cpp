@@ -115,8 +115,7 @@ void TCheckBoxIni::Click(int Old, int New) {
         CheckBoxChangeHook(platform::Name(this) + QStringLiteral(" : ") + QString::number(Old) +
                            QStringLiteral(" -> ") + QString::number(New));
     if (OnClick) OnClick(this);
-    // Qt's own signals (clicked, toggled) are blocked while the state is
-    // shown; those who listen to the widget hear of every change here.
+    // Blocked while the state was shown; raised once the change is done.
     emit stateChanged(int(ToQt(New)));
 }
 

@@ -82,8 +82,10 @@ void TvSplitter::SetAsString(const QString& Value) {
     const int other = far ? n - 1 : 1;
     // Dragging the bar towards the far edge shrinks a far-edge neighbour; its
     // far edge stays where it is.
-    const int wanted = std::max(FMinSize, sizes[n] + (far ? -moved : moved));
-    sizes[other] = std::max(0, sizes[other] + sizes[n] - wanted);
+    // It cannot take more than the two panes beside the bar have.
+    const int room = sizes[n] + sizes[other];
+    const int wanted = std::min(room, std::max(FMinSize, sizes[n] + (far ? -moved : moved)));
+    sizes[other] = room - wanted;
     sizes[n] = wanted;
     setSizes(sizes);
 }
