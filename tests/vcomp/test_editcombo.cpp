@@ -152,3 +152,24 @@ TEST_F(ComboBoxIni, DropDownTextFollowsTheName) {
     EXPECT_EQ(combo->Text(), "12");
     Finish(form.get());
 }
+
+TEST_F(EditIni, FollowsTheWindowOfTheFormItMovesTo) {
+    auto form = NewForm();
+    auto* edit = NewComponent<TEditIni>(form.get(), "EditIniName", form.get());
+    Finish(form.get());
+    form->show();
+    auto other = NewForm("FormOther");
+    Finish(other.get());
+    other->show();
+    edit->setParent(other.get());
+
+    edit->Ini()->SetAutoSave(false);
+    edit->SetText("moved");
+    edit->Ini()->SetAutoSave(true);
+    DestroyWindow(form.get());  // the old form's window: nothing
+    EXPECT_TRUE(store->Writes.isEmpty()) << store->Writes.join(" ; ").toStdString();
+    DestroyWindow(other.get());
+    // Still its owner's section: the owner did not change.
+    EXPECT_EQ(store->Writes, QStringList("FormTest-Params|Name=moved"));
+    form.reset();
+}
