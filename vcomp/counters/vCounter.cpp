@@ -91,7 +91,12 @@ TCounter::TCounter(QWidget* Parent)
       FLink(std::make_shared<TLink>()),
       FIni(new TIniSave(this)),
       FValuePanel(new TCounterPanel(this, this)),
-      FLabelPanel(new TCounterPanel(this, this)) {
+      FLabelPanel(new TCounterPanel(this, this)),
+      // Every counter is written at the end, whatever AutoSave says; one that
+      // never loaded holds no stored value to write back.
+      FFreeSave(this, [this] {
+          if (FIni->IsLoaded()) FIni->Save();
+      }) {
     FLink->Counter = this;
     FIni->SetPropName(QStringLiteral("AsIniString"));
     FIni->SetAutoSave(false);
@@ -104,24 +109,12 @@ TCounter::TCounter(QWidget* Parent)
     UpdateColor();
     Display(0);
     connect(this, &QObject::objectNameChanged, this, &TCounter::NameChanged);
-    // Freed by its owner, the counter is written while it is still on its
-    // form, which names the section.
-    platform::SetOnFree(this, [this] { WriteAtEnd(); });
     resize(100, 25);
 }
 
 TCounter::~TCounter() {
     FLink->Counter = nullptr;
-    platform::SetOnFree(this, {});
-    WriteAtEnd();
-}
-
-void TCounter::WriteAtEnd() {
-    if (FWrittenAtEnd) return;
-    FWrittenAtEnd = true;
-    // Every counter is written at the end, whatever AutoSave says; one that
-    // never loaded holds no stored value to write back.
-    if (FIni->IsLoaded()) FIni->Save();
+    FFreeSave.Destroying();
 }
 
 void TCounter::Loaded() {

@@ -26,6 +26,7 @@
 
 #include "platform/ui/color.h"
 #include "platform/ui/component.h"
+#include "vcomp/controls/vFreeSave.h"
 #include "vcomp/counters/vValueCell.h"
 #include "vcomp/persist/vIniSave.h"
 
@@ -179,7 +180,6 @@ private:
     void UpdateColor();
     void LayoutPanels();
     void NameChanged(const QString& NewName);
-    void WriteAtEnd();
 
     TValueCell FCell;
     std::shared_ptr<TLink> FLink;
@@ -197,7 +197,7 @@ private:
     int FLabelWidth = 0;
     int FLabelHeight = 12;
     QString FOldName;
-    bool FWrittenAtEnd = false;
+    TFreeSave FFreeSave;  // last: its save reads the members above
 };
 
 // A counter with a progress bar along the bottom of its value panel, showing
