@@ -3,7 +3,9 @@
 #include "vcomp/dialogs/vNumerot.h"
 
 #include "platform/ui/component.h"
+#include "platform/kernel/worker.h"
 #include "platform/ui/form.h"
+#include "platform/ui/uithread.h"
 #include "vcomp/text/vdouble.h"
 
 #include "tests/vcomp/widgetapp.h"
@@ -443,4 +445,30 @@ TEST_F(Counters, AddsFromSeveralThreadsAllCount) {
     QCoreApplication::processEvents();
     EXPECT_EQ(k.Value(), kThreads * kAdds);
     EXPECT_EQ(k.ValuePanel()->text(), QString::number(kThreads * kAdds));
+}
+
+// A worker that asks for a parameter gets the pad on the user-interface thread.
+TEST_F(Counters, WorkerAsksThroughTheUserInterfaceThread) {
+    auto* p = Make<TvParam>("ParamLength");
+    Finish();
+    std::atomic<int> answer{-1};
+    platform::Worker worker("asker", [p, &answer](platform::WorkerContext&) { answer = p->AskValue() ? 1 : 0; });
+    bool padOnUiThread = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!FormNumerot || !FormNumerot->Asking()) return;
+        poll.stop();
+        padOnUiThread = platform::IsUiThread();
+        FormNumerot->KeyPress(0, "8");
+        FormNumerot->ButtonOK->click();
+    });
+    poll.start();
+    worker.Start();
+    ASSERT_TRUE(vcomptest::ProcessUntil([&] { return answer.load() >= 0; }));
+    worker.Join();
+    EXPECT_EQ(answer.load(), 1);
+    EXPECT_TRUE(padOnUiThread);
+    EXPECT_EQ(p->Value(), 8);
+    EXPECT_EQ(Stored("FormTest-Params", "Length"), "8");
 }
