@@ -351,7 +351,7 @@ TEST_F(Counters, ParameterAsksWithItsPromptAndLimits) {
     });
     p->ClickIfHandled();  // a click asks
     EXPECT_EQ(prompt, "Max frequency");
-    EXPECT_EQ(over, "Over 80.0");
+    EXPECT_EQ(over, "80.0");
 }
 
 // Threads -----------------------------------------------------------------------------

@@ -141,8 +141,8 @@ TEST_F(NumberPad, KeySequences) {
 
 TEST_F(NumberPad, LimitsShowTheirValuesAndCanBeTakenOrRemoved) {
     pad->BeginAsk("p", 50, 10, 100, 1);
-    EXPECT_EQ(pad->ErrorOver->text(), "Over 100.0");
-    EXPECT_EQ(pad->ErrorUnder->text(), "Under 10.0");
+    EXPECT_EQ(pad->ErrorOver->text(), "100.0");
+    EXPECT_EQ(pad->ErrorUnder->text(), "10.0");
     Press(pad, "150");
     EXPECT_FALSE(pad->ButtonOK->isVisibleTo(pad));
     // A left click takes the limit; Ctrl with a right click removes it.

@@ -60,6 +60,9 @@ TFormNumerot::TFormNumerot(QWidget* Parent) : TModalForm(Parent) {
 
     ErrorOver = NewComponent<TClickLabel>(this, QStringLiteral("ErrorOver"), this);
     ErrorUnder = NewComponent<TClickLabel>(this, QStringLiteral("ErrorUnder"), this);
+    // The marks' captions become the limits of each ask.
+    ErrorOver->setText(QStringLiteral("Over"));
+    ErrorUnder->setText(QStringLiteral("Under"));
     ErrorOver->setToolTip(QStringLiteral("Over"));
     ErrorUnder->setToolTip(QStringLiteral("Under"));
     for (TClickLabel* l : {ErrorOver, ErrorUnder}) {
@@ -156,8 +159,8 @@ void TFormNumerot::BeginAsk(const QString& Prompt, double Value, double Min, dou
         CounterOrig->SetDesim(Decimals);
         CounterOrig->SetValue(Value);
     }
-    ErrorOver->setText(QStringLiteral("Over ") + RealToStrN(Decimals, Max));
-    ErrorUnder->setText(QStringLiteral("Under ") + RealToStrN(Decimals, Min));
+    ErrorOver->setText(RealToStrN(Decimals, Max));
+    ErrorUnder->setText(RealToStrN(Decimals, Min));
     LabelPrompt->setText(Prompt);
     Refresh();
 }
