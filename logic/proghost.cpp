@@ -39,7 +39,10 @@ void TProgHost::Changed() {
 
 bool TProgHost::Save(QString* Error) { return Steps.WriteProgramFile(QString(), Error); }
 
-bool TProgHost::SetParam(const QString& Name, double Value) { return Steps.SetParam(Name, Value); }
+bool TProgHost::SetParam(const QString& Name, double Value) {
+    TAllSteps::ReadGuard lines(Steps);  // callers on any thread, beside an edit
+    return Steps.SetParam(Name, Value);
+}
 
 void TProgHost::SetAllProgramsPaused(bool Paused) { Steps.SetPaused(Paused); }
 

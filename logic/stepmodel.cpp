@@ -48,6 +48,7 @@ TStepBasic::TStepBasic() = default;
 TStepBasic::~TStepBasic() = default;
 
 bool TStepBasic::Edit() { return RunEditor(*this, TStepEditKind::Edit); }
+bool TStepBasic::EditNew() { return RunEditor(*this, TStepEditKind::EditNew); }
 bool TStepBasic::EditComment() { return RunEditor(*this, TStepEditKind::EditComment); }
 int TStepBasic::Execute(TStepContext&) { return Index + 1; }
 void TStepBasic::Enter(TStepContext& Context) { Context.Clear(); }

@@ -67,7 +67,8 @@ public:
     // forms layer, which installs them with SetStepEditor; without one a step
     // that has a dialog answers false (nothing edited).
     virtual bool Edit();
-    virtual bool EditNew() { return Edit(); }
+    // The value's editor for the parameter grid; by default the step's dialog.
+    virtual bool EditNew();
     virtual QString Keyword() const { return QStringLiteral("----------"); }
     virtual QString InsertBefore() const { return {}; }
     virtual QString InsertAfter() const { return {}; }

@@ -1,0 +1,93 @@
+// The parameter grid and the number pad of the value steps.
+#include "logic/calcsteps.h"
+#include "logic/forms/paramsdialog.h"
+#include "logic/forms/stepdialogs.h"
+#include "logic/stepmodel.h"
+#include "tests/common/testfiles.h"
+#include "vcomp/dialogs/vNumerot.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+
+class Dialogs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char arg0[] = "test_logic_forms";
+        static char* argv[] = {arg0, nullptr};
+        if (!QCoreApplication::instance()) new QApplication(argc, argv);
+        QApplication::setStyle(QStringLiteral("Windows"));
+        InitLogicSteps();
+        InstallStepDialogs();
+    }
+    void SetUp() override {
+        list.ReadProgramText({"Program: P start Pause, 10", "Double: speed?=1.5 # mm/s", "Double: free=3",
+                              "Double: popped?=Pop", "Calc: calc?=p speed? + 2", "Goto: jump?=P"});
+    }
+    testfiles::TempInstallation inst{"prog", "start"};
+    TAllSteps list;
+};
+
+// Answers the next number pad once it runs.
+void AnswerPad(const QString& keys, bool ok) {
+    QTimer::singleShot(0, [keys, ok] {
+        ASSERT_TRUE(FormNumerot && FormNumerot->Asking());
+        FormNumerot->KeyPress(Qt::Key_Delete, QString());
+        for (QChar c : keys) FormNumerot->KeyPress(0, QString(c));
+        (ok ? FormNumerot->ButtonOK : FormNumerot->ButtonCancel)->click();
+    });
+}
+
+TEST_F(Dialogs, TheGridShowsEveryParameterNotTakenFromTheStack) {
+    TFormAskParams form(list);
+    QStringList ids;
+    for (int r = 0; r < form.Grid->rowCount(); ++r) ids << form.Grid->item(r, 1)->text();
+    EXPECT_EQ(ids, QStringList({"speed?", "calc?", "jump?"}));
+    EXPECT_EQ(form.Grid->item(0, 0)->text(), "1");
+    EXPECT_EQ(form.Grid->item(0, 2)->text(), "1.5");
+    EXPECT_EQ(form.Grid->item(0, 3)->text(), "mm/s");
+}
+
+TEST_F(Dialogs, EditingARowTakesTheNumberPadAndMarksTheParameters) {
+    TFormAskParams form(list);
+    form.Grid->setCurrentCell(0, 2);
+    AnswerPad("42", true);
+    form.EditCurrent();
+    EXPECT_EQ(form.Grid->item(0, 2)->text(), "42");
+    EXPECT_DOUBLE_EQ(list.Step(1)->GetValue(), 42);
+    EXPECT_TRUE(list.ParamsModified);
+
+    list.ParamsModified = false;
+    AnswerPad("7", false);  // cancelled: nothing changes
+    form.EditCurrent();
+    EXPECT_EQ(form.Grid->item(0, 2)->text(), "42");
+    EXPECT_FALSE(list.ParamsModified);
+}
+
+TEST_F(Dialogs, TheCurrentCellIsKeptInTheSettings) {
+    {
+        TFormAskParams form(list);
+        form.Grid->setCurrentCell(2, 3);
+    }
+    TFormAskParams again(list);
+    EXPECT_EQ(again.Grid->currentRow(), 2);
+    EXPECT_EQ(again.Grid->currentColumn(), 3);
+}
+
+TEST_F(Dialogs, StepsWithoutTheirDialogEditNothing) {
+    EXPECT_FALSE(list.Step(5)->Edit());  // "Where to go" is not built
+    AnswerPad("9", true);
+    EXPECT_TRUE(list.Step(4)->EditNew());  // the value of a calculation
+    EXPECT_DOUBLE_EQ(list.Step(4)->GetValue(), 9);
+    AnswerPad("2.5", true);
+    EXPECT_TRUE(list.Step(1)->Edit());
+    EXPECT_DOUBLE_EQ(list.Step(1)->GetValue(), 2.5);
+}
+
+}  // namespace
