@@ -23,6 +23,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -60,7 +61,9 @@ public:
     void Changed();
     void ResetAll();
 
-    TCheckBoxState AutoAdd = cbUnchecked;
+    // Read by StartProgram on any thread; the host form keeps it in step
+    // with its "AutoAdd" box.
+    std::atomic<TCheckBoxState> AutoAdd{cbUnchecked};
     TAllSteps Steps;
 
 private:

@@ -2,6 +2,7 @@
 #include "logic/calcsteps.h"
 #include "logic/forms/paramsdialog.h"
 #include "logic/forms/stepdialogs.h"
+#include "formstest.h"
 #include "logic/stepmodel.h"
 #include "tests/common/testfiles.h"
 #include "vcomp/dialogs/vNumerot.h"
@@ -18,11 +19,7 @@ namespace {
 class Dialogs : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "test_logic_forms";
-        static char* argv[] = {arg0, nullptr};
-        if (!QCoreApplication::instance()) new QApplication(argc, argv);
-        QApplication::setStyle(QStringLiteral("Windows"));
+        formstest::EnsureApp();
         InitLogicSteps();
         InstallStepDialogs();
     }
