@@ -338,6 +338,13 @@ bool TAllSteps::SetParam(const QString& Name, double Value) {
     return false;
 }
 
+QStringList TAllSteps::IdsOf(const std::function<bool(const TStepBasic&)>& Of, const QStringList& Extra) const {
+    QStringList out;
+    for (const auto& line : lines_)
+        if (line->Step && Of(*line->Step)) out << line->Step->Id;
+    return out + Extra;
+}
+
 QStringList TAllSteps::IdsOfParams() const {
     QStringList out;
     for (const auto& line : lines_)

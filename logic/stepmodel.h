@@ -282,7 +282,15 @@ public:
     // The first step whose Id contains "?" and equals Name exactly.
     bool SetParam(const QString& Name, double Value);
 
+    // For the editor's combo boxes: the Ids of every step Of accepts (labels,
+    // programs) followed by Extra; the Ids of every parameter.
+    QStringList IdsOf(const std::function<bool(const TStepBasic&)>& Of, const QStringList& Extra = {}) const;
     QStringList IdsOfParams() const;
+    // Shows a line in the host's editor (the parameter grid asks for it).
+    void ShowIndex(int Index) const {
+        if (OnShowIndex) OnShowIndex(Index);
+    }
+    std::function<void(int Index)> OnShowIndex;
 
     // Counts the changes of lines (every renumbering); a step that caches a
     // line it looked up keeps the count with it.

@@ -123,7 +123,9 @@ bool TStepProgram::GotoIndex(int NewIndex) {
             back = returnStack_.Pop();
         }
         if (!had) {
+            inReturn_ = true;
             Init();
+            inReturn_ = false;
             return true;
         }
         if (back < 0 || back >= List->Count()) return false;
@@ -245,9 +247,13 @@ bool TStepProgram::InitRun(bool Run) {
         else
             startPaused_ = StartLabel.compare(QLatin1String("Pause"), Qt::CaseInsensitive) == 0;
     }
-    if (!hasThread || own) {
+    if (!hasThread || (own && inReturn_)) {
         restartIndex_ = -1;
         GotoIndex(start);
+    } else if (own) {
+        // A step of the program restarts it: the move that step answers
+        // lands on the start instead.
+        restartIndex_ = start;
     } else {
         // The worker owns the position: it moves there at its next pass,
         // or, when its current step is cut short by the pause, in place of

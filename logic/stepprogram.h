@@ -166,6 +166,8 @@ private:
     platform::EventPtr abort_;
     platform::Event* stop_ = nullptr;  // the worker's stop, set when its loop begins
     uint64_t passGeneration_ = 0;
-    uint64_t abortSeen_ = 0;  // the worker's: the abort event's generation it last cleared      // the worker's: the
-                              // event's generation when its pass began
+    uint64_t abortSeen_ = 0;
+    bool inReturn_ =
+        false;  // the worker's: Init runs for a return with an empty stack  // the worker's: the abort event's
+                // generation it last cleared      // the worker's: the event's generation when its pass began
 };

@@ -43,6 +43,10 @@ TFormAskParams::TFormAskParams(TAllSteps& Steps, QWidget* Parent) : TModalForm(P
     layout->addLayout(buttons);
     connect(Grid, &QTableWidget::cellDoubleClicked, this, [this] { EditCurrent(); });
     connect(ButtonEdit, &QPushButton::clicked, this, [this] { EditCurrent(); });
+    connect(Grid, &QTableWidget::currentCellChanged, this, [this](int row) {
+        const QTableWidgetItem* nr = row >= 0 ? Grid->item(row, 0) : nullptr;
+        if (nr && nr->text().toInt() > 0) steps_.ShowIndex(nr->text().toInt());
+    });
     Fill();
     platform::IniFile ini(IniName());
     Grid->setCurrentCell(ini.ReadInteger(kSection, QStringLiteral("Row"), 0),

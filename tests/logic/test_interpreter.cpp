@@ -156,6 +156,15 @@ TEST_F(Interpreter, ReturnWithAnEmptyStackRestartsFromTheStartLabel) {
     EXPECT_EQ(X("head?"), 0);
 }
 
+TEST_F(Interpreter, AProgramThatStartsItselfRestartsAtItsStartLabel) {
+    Load({"Program: S start Top, 10", "Calc: p head? + 1", "Label: Top", "Calc: p n? + 1", "ParamCond: p n? < 3",
+          "IfFalseGoto: Done", "Start:", "Calc: p never? + 1", "Label: Done", "Pause:", "Double: n?=0",
+          "Double: head?=0", "Double: never?=0"});
+    ASSERT_TRUE(WaitUntil([&] { return X("n?") == 3 && P("S")->ParkedNow(); }));
+    EXPECT_EQ(X("never?"), 0);
+    EXPECT_EQ(X("head?"), 0);
+}
+
 TEST_F(Interpreter, JumpsOutOfRangeLeaveTheProgramWhereItWas) {
     Load({"Program: J start Pause, 1", "Calc: p n? + 1", "Goto: 100", "Double: n?=0"});
     P("J")->Start();

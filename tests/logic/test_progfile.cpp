@@ -335,6 +335,14 @@ TEST_F(ProgFile, IdLookupIsExactAndSkipsComments) {
     EXPECT_EQ(list.IndexOfId("AutoAddEnd", true), 3);
 }
 
+TEST_F(ProgFile, CombosListLabelsProgramsAndParameters) {
+    TAllSteps list;
+    list.ReadProgramText({"Program: P, 10", "Label: A", "Double: v?=1", "Goto: g?=A", "-: c?=x"});
+    EXPECT_EQ(list.IdsOf([](const TStepBasic& s) { return s.IsLabel(); }, {"Pause", "Repeat"}),
+              QStringList({"P", "A", "Pause", "Repeat"}));
+    EXPECT_EQ(list.IdsOfParams(), QStringList({"v?", "g?", "c?"}));
+}
+
 TEST_F(ProgFile, KeywordsRegisterInTheirOrder) {
     const QStringList first = AvailableSteps->Keywords().mid(0, 15);
     EXPECT_EQ(first, QStringList({"---", "--", "-", "Label", "Program", "Goto", "IfTrueGoto", "IfFalseGoto", "Repeat",
