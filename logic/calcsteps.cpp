@@ -40,12 +40,16 @@ int IndexOfOperator(const std::vector<TCI>& Operators, const QString& Text) {
     return -1;
 }
 
-int64_t BitOperand(double X) {
-    if (!std::isfinite(X)) return 0;
-    const double r = std::nearbyint(X);  // the default rounding: halves to even
+bool HasBitOperand(double X) {
+    if (!std::isfinite(X)) return false;
+    const double r = std::nearbyint(X);
     // 2^63 is the first double outside the range.
-    if (r >= 9223372036854775808.0 || r < -9223372036854775808.0) return 0;
-    return static_cast<int64_t>(r);
+    return r < 9223372036854775808.0 && r >= -9223372036854775808.0;
+}
+
+int64_t BitOperand(double X) {
+    if (!HasBitOperand(X)) return 0;
+    return static_cast<int64_t>(std::nearbyint(X));  // the default rounding: halves to even
 }
 
 double NowAsDayCount() {
@@ -270,16 +274,19 @@ int TStepCalcStack::Execute(TStepContext& Context) {
         result = NowAsDayCount();
         break;
     case 13:
-        result = static_cast<double>(BitOperand(second) & BitOperand(top));
+        if (HasBitOperand(second) && HasBitOperand(top))
+            result = static_cast<double>(BitOperand(second) & BitOperand(top));
         break;
     case 14:
-        result = static_cast<double>(BitOperand(second) | BitOperand(top));
+        if (HasBitOperand(second) && HasBitOperand(top))
+            result = static_cast<double>(BitOperand(second) | BitOperand(top));
         break;
     case 15:
-        result = static_cast<double>(BitOperand(second) ^ BitOperand(top));
+        if (HasBitOperand(second) && HasBitOperand(top))
+            result = static_cast<double>(BitOperand(second) ^ BitOperand(top));
         break;
     case 16:
-        result = static_cast<double>(~BitOperand(top));
+        if (HasBitOperand(top)) result = static_cast<double>(~BitOperand(top));
         break;
     case 17:
         result = top + v;

@@ -16,8 +16,8 @@
 // condition on it is false).
 //
 // Division by zero gives 0. And, Or, Xor and Not round to the nearest 64-bit
-// integer (halves to even); a NaN, an infinity or a value beyond the 64-bit
-// range counts as 0.
+// integer (halves to even); with a NaN, an infinity or a value beyond the
+// 64-bit range among their operands they give 0.
 #pragma once
 
 #include "logic/stepmodel.h"
@@ -110,7 +110,9 @@ public:
 };
 
 // The whole number a bit operation works on: nearest, halves to even; 0 for
-// a NaN, an infinity or a value outside the 64-bit range.
+// a NaN, an infinity or a value outside the 64-bit range (which
+// HasBitOperand refuses).
+bool HasBitOperand(double X);
 int64_t BitOperand(double X);
 // The date and time now as a day count: days since 30 December 1899, the
 // time of day as the fraction.
