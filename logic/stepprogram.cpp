@@ -231,8 +231,10 @@ bool TStepProgram::InitRun(bool Run) {
         valueStack_.Clear();
     }
     if (!List || List->Paused || !Owner) return false;
-    platform::Lock programs(ProgramsLock());
+    // The lines first, then the lock: a worker holds the lines when one of
+    // its steps starts a program.
     TAllSteps::ReadGuard lines(*List);
+    platform::Lock programs(ProgramsLock());
     const bool own = OnOwnThread();
     const bool hasThread = HasThread();
     if (own) running_ = false;  // the worker itself: nothing to wake
