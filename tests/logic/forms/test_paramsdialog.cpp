@@ -10,9 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -77,14 +82,85 @@ TEST_F(Dialogs, TheCurrentCellIsKeptInTheSettings) {
     EXPECT_EQ(again.Grid->currentColumn(), 3);
 }
 
-TEST_F(Dialogs, StepsWithoutTheirDialogEditNothing) {
-    EXPECT_FALSE(list.Step(5)->Edit());  // "Where to go" is not built
+// Fills the next step dialog once it runs, then presses OK or Cancel.
+void AnswerDialog(std::function<void(QWidget*)> fill, bool ok) {
+    QTimer::singleShot(0, [fill, ok] {
+        QWidget* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == "FormStepDialog") dialog = w;
+        ASSERT_NE(dialog, nullptr);
+        fill(dialog);
+        dialog->findChild<QPushButton*>(ok ? "ButtonOK" : "ButtonCancel")->click();
+    });
+}
+
+template <class W>
+W* Field(QWidget* dialog, const char* name) {
+    W* w = dialog->findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+TEST_F(Dialogs, ValueStepsTakeTheNumberPad) {
     AnswerPad("9", true);
     EXPECT_TRUE(list.Step(4)->EditNew());  // the value of a calculation
     EXPECT_DOUBLE_EQ(list.Step(4)->GetValue(), 9);
     AnswerPad("2.5", true);
     EXPECT_TRUE(list.Step(1)->Edit());
     EXPECT_DOUBLE_EQ(list.Step(1)->GetValue(), 2.5);
+}
+
+TEST_F(Dialogs, WhereToGoSetsTargetAndProgram) {
+    AnswerDialog(
+        [](QWidget* d) {
+            EXPECT_EQ(d->windowTitle(), "Give place where to jump");
+            Field<QComboBox>(d, "EditID")->setCurrentText("Elsewhere");
+            Field<QComboBox>(d, "EditProg")->setCurrentText("P");
+        },
+        true);
+    ASSERT_TRUE(list.Step(5)->Edit());
+    EXPECT_EQ(list.Step(5)->ArgsText(), "Elsewhere in P");
+    AnswerDialog([](QWidget* d) { Field<QComboBox>(d, "EditID")->setCurrentText("Other"); }, false);
+    EXPECT_FALSE(list.Step(5)->Edit());
+    EXPECT_EQ(list.Step(5)->ArgsText(), "Elsewhere in P");
+}
+
+TEST_F(Dialogs, FormulaDialogsWriteTheirArguments) {
+    AnswerDialog(
+        [](QWidget* d) {
+            EXPECT_EQ(d->windowTitle(), "Give formula");
+            Field<QComboBox>(d, "CBParam")->setCurrentText("speed?");
+            Field<QComboBox>(d, "CBOper")->setCurrentIndex(2);
+            Field<QDoubleSpinBox>(d, "Value to calc to parameter")->setValue(2);
+        },
+        true);
+    ASSERT_TRUE(list.Step(4)->Edit());
+    EXPECT_EQ(list.Step(4)->ArgsText(), "p speed? * 2.0000");
+}
+
+TEST_F(Dialogs, TheProgramDialogsPauseButtonSetsTheStartLabel) {
+    AnswerDialog(
+        [](QWidget* d) {
+            EXPECT_EQ(d->windowTitle(), "Give the program information");
+            for (QPushButton* b : d->findChildren<QPushButton*>())
+                if (b->text() == "Run") b->click();
+            Field<QDoubleSpinBox>(d, "Interval")->setValue(25);
+        },
+        true);
+    ASSERT_TRUE(list.Step(0)->Edit());
+    EXPECT_EQ(list.Step(0)->ArgsText(), "P, 25");
+}
+
+TEST_F(Dialogs, CommentAndIdOfAnyStep) {
+    AnswerDialog(
+        [](QWidget* d) {
+            Field<QLineEdit>(d, "Edit")->setText("why");
+            Field<QLineEdit>(d, "EditId")->setText("where?");
+        },
+        true);
+    ASSERT_TRUE(list.Step(5)->EditComment());
+    EXPECT_EQ(list.Step(5)->Comment, "why");
+    EXPECT_EQ(list.Step(5)->Id, "where?");
 }
 
 }  // namespace
