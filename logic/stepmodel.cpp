@@ -366,7 +366,9 @@ TAllSteps::ReadGuard::ReadGuard(const TAllSteps& List, platform::Event* Stop) : 
         held_ = true;
         return;
     }
-    if (!Stop) {
+    if (list_->linesLock_.try_lock_shared()) {
+        // taken at once: no edit runs
+    } else if (!Stop) {
         list_->linesLock_.lock_shared();
     } else {
         // An edit holds the lines only for a moment; a worker waiting for

@@ -111,8 +111,10 @@ bool TStepProgram::SetPendingJump(int NewIndex) {
 }
 
 bool TStepProgram::GotoIndex(int NewIndex) {
-    const int restart = restartIndex_.exchange(-1);
-    if (restart >= 0) NewIndex = restart;
+    if (restartIndex_.load(std::memory_order_relaxed) >= 0) {
+        const int restart = restartIndex_.exchange(-1);
+        if (restart >= 0) NewIndex = restart;
+    }
     if (!List) return false;
     if (NewIndex == -1) {
         bool had = false;
@@ -158,6 +160,7 @@ bool TStepProgram::StepOnce() {
 }
 
 bool TStepProgram::ApplyPendingJump() {
+    if (pendingJump_.load(std::memory_order_relaxed) == -100) return true;
     const int jump = pendingJump_.exchange(-100);
     if (jump != -100 && jump != curNr_) {
         GotoIndex(jump);
