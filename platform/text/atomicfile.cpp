@@ -5,15 +5,17 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +34,18 @@ std::set<QByteArray> g_live;
 
 // Names never taken twice in a row; a leftover in the way is stepped around.
 constexpr int kNameTries = 32;
+
+// A name part no earlier writer is likely to have used. Straight from the
+// kernel: this runs during the end of the process too, when the library's
+// own generators may be gone.
+QByteArray RandomPart() {
+    uint64_t r = 0;
+    if (::getrandom(&r, sizeof r, GRND_NONBLOCK) != ssize_t(sizeof r)) {
+        static std::atomic<uint64_t> fallback{0};
+        r = (uint64_t(::getpid()) << 32) ^ uint64_t(::time(nullptr)) ^ (fallback.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
+    }
+    return QByteArray::number(qulonglong(r), 36);
+}
 
 bool Fail(QString* error, const QString& path, int err) {
     if (error) *error = detail::CannotWrite(path, err);
@@ -117,7 +131,7 @@ QString ResolveTarget(const QString& fileName) {
 int OpenTemp(const QByteArray& nativeDir, const QByteArray& fileName, const QString& target, QByteArray* temp) {
     const QByteArray prefix = nativeDir + '/' + TempPrefix(fileName) + QByteArray::number(::getpid()) + '-';
     for (int i = 0; i < kNameTries; ++i) {
-        const QByteArray name = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        const QByteArray name = prefix + RandomPart() + ".tmp";
         {
             std::lock_guard g(g_liveLock);
             if (!g_live.insert(name).second) continue;
