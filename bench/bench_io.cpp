@@ -21,10 +21,10 @@ void InitIo() {
 
 void BM_GetBit(benchmark::State& state) {
     InitIo();
-    IoDriver.SetBit(5, IoTrue);
+    IoDriver->SetBit(5, IoTrue);
     int32_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(IoDriver.GetBit(i));
+        benchmark::DoNotOptimize(IoDriver->GetBit(i));
         i = (i + 1) & 63;
     }
     state.SetItemsProcessed(state.iterations());
@@ -35,7 +35,7 @@ void BM_SetBit(benchmark::State& state) {
     InitIo();
     int32_t i = 0;
     for (auto _ : state) {
-        IoDriver.SetBit(i & 63, ToIoBool(i & 64));
+        IoDriver->SetBit(i & 63, ToIoBool(i & 64));
         ++i;
     }
     state.SetItemsProcessed(state.iterations());
@@ -56,10 +56,10 @@ void BM_SetBitToWakeUp(benchmark::State& state) {
     std::thread waiter([&] {
         while (!quit.load()) {
             phase.store(1);
-            if (IoDriver.WaitBitConditionOn(kBit, platform::INFINITE, abort.get()) != IoWaitDone) return;
+            if (IoDriver->WaitBitConditionOn(kBit, platform::INFINITE, abort.get()) != IoWaitDone) return;
             wokeAt.store(Clock::now().time_since_epoch().count());
             phase.store(2);
-            if (IoDriver.WaitBitConditionOff(kBit, platform::INFINITE, abort.get()) != IoWaitDone) return;
+            if (IoDriver->WaitBitConditionOff(kBit, platform::INFINITE, abort.get()) != IoWaitDone) return;
         }
     });
 
@@ -68,14 +68,14 @@ void BM_SetBitToWakeUp(benchmark::State& state) {
         while (phase.load() != 1 || changed->WaiterCount() < 1) std::this_thread::yield();
         std::this_thread::sleep_for(std::chrono::microseconds(200));  // let it fall asleep
         auto t0 = Clock::now();
-        IoDriver.SetBit(kBit, IoTrue);
+        IoDriver->SetBit(kBit, IoTrue);
         while (phase.load() != 2)
             ;
         double us =
             std::chrono::duration<double, std::micro>(Clock::duration(wokeAt.load()) - t0.time_since_epoch()).count();
         micros.push_back(us);
         state.SetIterationTime(us * 1e-6);
-        IoDriver.SetBit(kBit, IoFalse);
+        IoDriver->SetBit(kBit, IoFalse);
     }
     quit.store(true);
     abort->Set();

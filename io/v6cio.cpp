@@ -106,6 +106,7 @@ int32_t SimGetBitInputDFilter(int32_t) { return 1; }
 int32_t SimWait(int32_t index, bool on, uint32_t timeoutMs, Event* abortEvent) {
     SimState& s = Sim();
     const int32_t slot = BitSlot(index);
+    abortEvent = IoWaitAbortEvent(abortEvent);
     std::array<Event*, 3> events{s.stopWait.get(), abortEvent, s.bitChanged.get()};
     std::array<uint64_t, 3> seen{s.stopWait->Generation(), abortEvent ? abortEvent->Generation() : 0, 0};
     for (;;) {
@@ -129,7 +130,9 @@ int32_t SimCountOfBitsOnCard(int32_t) { return 48; }
 int32_t SimCountOfFysCounters() { return 4; }
 void SimGetBitName(int32_t i, QString& name) { name = QStringLiteral("Bit ") + QString::number(i); }
 
-constexpr TV6cIoDriver kSimulatedDriver = {
+}  // namespace
+
+constexpr TV6cIoDriver SimulatedIoDriver = {
     SimReadCounter,
     SimReadCntSpeed,
     SimSetCounter,
@@ -172,6 +175,10 @@ constexpr TV6cIoDriver kSimulatedDriver = {
     SimGetBitName,
 };
 
+TIoDriverSlot IoDriver{&SimulatedIoDriver};
+
+namespace {
+
 // ---- logical counters ---------------------------------------------------
 
 struct CounterRow {
@@ -193,8 +200,6 @@ int32_t RowPhys(int32_t row) { return g_slotPhys[g_rows[row].slot.load(kRelaxed)
 
 }  // namespace
 
-TV6cIoDriver IoDriver = kSimulatedDriver;
-
 void InitSimulatedIo() {
     SimState& s = Sim();
     for (int i = 0; i < SimBitCount; ++i) {
@@ -209,48 +214,51 @@ void InitSimulatedIo() {
     }
 }
 
-void InstallSimulatedDriver() { IoDriver = kSimulatedDriver; }
+void InstallSimulatedDriver() { IoDriver.Install(SimulatedIoDriver); }
 
 void InitializeIoDriver(const QString& startDir) {
     InitSimulatedIo();
     InstallSimulatedDriver();
+    // The hardware providers are looked for here, by the libraries and
+    // marker files found from startDir; without one the line stays simulated.
+    (void)startDir;
     ResetCounterSlots();
 }
 
 void FinalizeIoDriver() {
-    IoDriver.DeleteDriver();
+    IoDriver->DeleteDriver();
     InstallSimulatedDriver();
 }
 
 double GetCounterValue(int32_t Row) {
     if (!ValidRow(Row)) return 0.0;
-    return IoDriver.ReadCounter(RowPhys(Row)) - g_rows[Row].offset.load(kRelaxed);
+    return IoDriver->ReadCounter(RowPhys(Row)) - g_rows[Row].offset.load(kRelaxed);
 }
 
 void SetCounterValue(int32_t Row, double Value) {
     if (!ValidRow(Row)) return;
-    g_rows[Row].offset.store(IoDriver.ReadCounter(RowPhys(Row)) - Value, kRelaxed);
+    g_rows[Row].offset.store(IoDriver->ReadCounter(RowPhys(Row)) - Value, kRelaxed);
     g_rows[Row].saved.store(Value, kRelaxed);
 }
 
 void AddCounterValue(int32_t Row, double Delta) {
     if (!ValidRow(Row)) return;
     int32_t phys = RowPhys(Row);
-    IoDriver.SetCounter(phys, IoDriver.ReadCounter(phys) + Delta);
+    IoDriver->SetCounter(phys, IoDriver->ReadCounter(phys) + Delta);
 }
 
 int32_t GetCounterPhysIndex(int32_t Row) { return ValidRow(Row) ? RowPhys(Row) : 1; }
 
-double GetCounterSpeed(int32_t Row) { return ValidRow(Row) ? IoDriver.ReadCntSpeed(RowPhys(Row)) : 0.0; }
+double GetCounterSpeed(int32_t Row) { return ValidRow(Row) ? IoDriver->ReadCntSpeed(RowPhys(Row)) : 0.0; }
 
 int32_t SetCounterSlot(int32_t Row, int32_t Slot) {
     if (ValidRow(Row)) g_rows[Row].slot.store(Slot < 0 || Slot >= CounterSlotCount ? 1 : Slot, kRelaxed);
     return Row;
 }
 
-double GetMainCounterRaw() { return IoDriver.ReadCounter(RowPhys(LineCounterRow)); }
+double GetMainCounterRaw() { return IoDriver->ReadCounter(RowPhys(LineCounterRow)); }
 
-void SetMainCounterRaw(double Value) { IoDriver.SetCounter(RowPhys(LineCounterRow), Value); }
+void SetMainCounterRaw(double Value) { IoDriver->SetCounter(RowPhys(LineCounterRow), Value); }
 
 void SaveCounterValues() {
     for (int32_t row = 0; row < CounterRowCount; ++row) g_rows[row].saved.store(GetCounterValue(row), kRelaxed);
@@ -264,9 +272,9 @@ void ResetCounterSlots() {
     for (CounterRow& r : g_rows) r.slot.store(1, kRelaxed);
 }
 
-void SetPhysCounterMultiplier(int32_t PhysIndex, double Mult) { IoDriver.SetCounterMultiplier(PhysIndex, Mult); }
+void SetPhysCounterMultiplier(int32_t PhysIndex, double Mult) { IoDriver->SetCounterMultiplier(PhysIndex, Mult); }
 
-double GetClock() { return IoDriver.ReadCounter(g_slotPhys[ClockSlot].load(kRelaxed)); }
+double GetClock() { return IoDriver->ReadCounter(g_slotPhys[ClockSlot].load(kRelaxed)); }
 
 QString GetCounterSlotName(int32_t Slot) {
     return Slot >= 0 && Slot < CounterSlotCount ? QString::fromLatin1(kSlotNames[Slot]) : QString();

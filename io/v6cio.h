@@ -1,12 +1,14 @@
 // The I/O driver table, the simulated I/O provider and the logical counters.
 //
-// Every access to machine inputs, outputs and counters goes through the one
-// global table `IoDriver` (type TV6cIoDriver, forty entry points in a fixed
-// order). Exactly one provider fills it, once, at start-up before any other
-// thread exists; afterwards it is only read, from any thread:
+// Every access to machine inputs, outputs and counters goes through `IoDriver`,
+// one pointer to the table of the provider in use (type TV6cIoDriver, forty
+// entry points in a fixed order). Each provider is a constant table of its own
+// entry points with its own data behind them; start-up chooses one, before
+// any other thread exists, by pointing IoDriver at it. Afterwards it is only
+// read, from any thread:
 //
-//     IoDriver.SetBit(12, IoTrue);
-//     if (IoDriver.WaitBitConditionOn(3, platform::INFINITE, &ownEvent) == IoWaitDone) ...
+//     IoDriver->SetBit(12, IoTrue);
+//     if (IoDriver->WaitBitConditionOn(3, platform::INFINITE, &ownEvent) == IoWaitDone) ...
 //
 // Start-up calls InitializeIoDriver(startDir) with the directory that was
 // current when the process started (a QString); shut-down calls
@@ -17,7 +19,9 @@
 // Types: indexes and counts are 32-bit signed; counter values, speeds and
 // multipliers are double; a Boolean is a 16-bit TIoBool, 0 false and anything
 // else true, and providers answer true as -1 (IoTrue). An event handle is a
-// platform::Event*; null is an invalid handle, which makes a wait fail.
+// platform::Event*; null is an invalid handle, which makes a wait fail, except
+// on a worker thread, where a wait given no abort event is aborted by the
+// worker's stop (IoWaitAbortEvent).
 //
 // Logical counters: rows 0 to 200 are bound to counter slots 0 to 12, each
 // slot naming one physical counter of the provider. A row's value is the
@@ -28,9 +32,11 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/threadcontext.h"
 
 using TIoBool = int16_t;
 inline constexpr TIoBool IoTrue = -1;
@@ -89,7 +95,26 @@ struct TV6cIoDriver {
     void (*GetBitName)(int32_t Index, QString& Name);
 };
 
-extern TV6cIoDriver IoDriver;
+// The provider in use: one pointer, read by every call.
+class TIoDriverSlot {
+public:
+    constexpr explicit TIoDriverSlot(const TV6cIoDriver* provider) : provider_(provider) {}
+    const TV6cIoDriver* operator->() const noexcept { return provider_.load(std::memory_order_acquire); }
+    const TV6cIoDriver& operator*() const noexcept { return *operator->(); }
+    // The table must live as long as the process (a provider's constant table).
+    void Install(const TV6cIoDriver& provider) noexcept { provider_.store(&provider, std::memory_order_release); }
+
+private:
+    std::atomic<const TV6cIoDriver*> provider_;
+};
+
+extern TIoDriverSlot IoDriver;
+
+// The abort event a provider's wait watches: the caller's, or else the stop of
+// the worker the caller runs on (null elsewhere: the wait then fails).
+inline platform::Event* IoWaitAbortEvent(platform::Event* given) {
+    return given ? given : platform::CurrentStopEvent();
+}
 
 // The simulated provider: 21 counters (0..20) and 101 bits (0..100); an index
 // outside those ranges acts on counter 20 or bit 100.
@@ -98,9 +123,11 @@ inline constexpr int32_t SimBitCount = 101;
 inline constexpr const char* SimBitChangedEventName = "V3700_IO_SimBitChangedEvent";
 inline constexpr const char* SimStopWaitEventName = "V3700_IO_SimStopWaitEvent";
 
+extern const TV6cIoDriver SimulatedIoDriver;
+
 // Creates the simulated provider's two events and clears every bit and counter.
 void InitSimulatedIo();
-// Points all forty entries at the simulated provider.
+// Makes the simulated provider the one in use.
 void InstallSimulatedDriver();
 
 // The provider choice at start: the simulated provider, then a hardware

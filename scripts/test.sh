@@ -38,15 +38,28 @@ if [ "${CI:-}" = "true" ] || [ "${VILO_FULL:-}" = "1" ]; then
   if [ -n "$(ls "$root"/tests/fuzz/*.cmake 2>/dev/null)" ]; then
     CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVILO_FUZZ=ON >/dev/null
     cmake --build "$root/build-fuzz" -j "$jobs"
+    # Readers that take whole files get inputs well past libFuzzer's 4 KB default.
+    declare -A max_len=([datapacket]=65536 [ini]=65536)
+    pids=(); names=()
     for f in "$root"/build-fuzz/tests/fuzz/fuzz_*; do
       [ -f "$f" ] && [ -x "$f" ] || continue
-      name=$(basename "$f"); corpus="$root/tests/fuzz/corpus/${name#fuzz_}"
-      echo "fuzz: $name"
+      name=$(basename "$f"); short=${name#fuzz_}; corpus="$root/tests/fuzz/corpus/$short"
       args=(-max_total_time=20 -rss_limit_mb=2048)
-      if [ -d "$corpus" ]; then "$f" "${args[@]}" "$(mktemp -d)" "$corpus" >/dev/null 2>"$root/build-fuzz/$name.log" || { tail -50 "$root/build-fuzz/$name.log"; exit 1; }
-      else "$f" "${args[@]}" >/dev/null 2>"$root/build-fuzz/$name.log" || { tail -50 "$root/build-fuzz/$name.log"; exit 1; }
+      [ -n "${max_len[$short]:-}" ] && args+=(-max_len="${max_len[$short]}")
+      dirs=()
+      [ -d "$corpus" ] && dirs=("$(mktemp -d)" "$corpus")
+      echo "fuzz: $name ${args[*]}"
+      "$f" "${args[@]}" "${dirs[@]}" >/dev/null 2>"$root/build-fuzz/$name.log" &
+      pids+=($!); names+=("$name")
+    done
+    # The targets run side by side; each failure is shown.
+    fuzz_failed=0
+    for i in "${!pids[@]}"; do
+      if ! wait "${pids[$i]}"; then
+        echo "fuzz: ${names[$i]} failed"; tail -50 "$root/build-fuzz/${names[$i]}.log"; fuzz_failed=1
       fi
     done
+    [ $fuzz_failed -eq 0 ] || exit 1
     echo "fuzz: all targets ran clean"
   fi
 fi

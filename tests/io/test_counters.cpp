@@ -43,7 +43,7 @@ TEST_F(Counters, SlotTableDefaults) {
 }
 
 TEST_F(Counters, Behaviour) {
-    auto& d = IoDriver;
+    const TV6cIoDriver& d = *IoDriver;
     struct Case {
         const char* what;
         std::function<std::vector<double>()> act;
@@ -151,14 +151,14 @@ TEST_F(Counters, Behaviour) {
 TEST_F(Counters, GoThroughTheInstalledProvider) {
     static std::atomic<int32_t> lastMultIndex{-1};
     static std::atomic<double> lastMult{0.0};
-    TV6cIoDriver fake = IoDriver;
+    static TV6cIoDriver fake = *IoDriver;  // a provider table lives on
     fake.ReadCounter = [](int32_t i) { return i * 10.0; };
     fake.ReadCntSpeed = [](int32_t i) { return i + 0.5; };
     fake.SetCounterMultiplier = [](int32_t i, double m) {
         lastMultIndex = i;
         lastMult = m;
     };
-    IoDriver = fake;
+    IoDriver.Install(fake);
     SetCounterSlot(6, 5);
     EXPECT_EQ(GetCounterValue(6), 70.0);
     EXPECT_EQ(GetCounterSpeed(6), 7.5);
@@ -179,7 +179,7 @@ TEST_F(Counters, RowsAreSharedBetweenThreadsWithoutTearing) {
                 SetCounterValue(t, i);
                 AddCounterValue(10 + t, 1.0);
                 SetCounterSlot(20 + t, i % 14);
-                IoDriver.SetCounter(t + 1, i);
+                IoDriver->SetCounter(t + 1, i);
             }
         });
     double sum = 0;

@@ -40,7 +40,7 @@ public:
         for (Stopwatch sw; result_.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready;) {
             if (sw.Seconds() > 20.0) {
                 ADD_FAILURE() << "the wait never returned";
-                IoDriver.SendStopEvent();
+                IoDriver->SendStopEvent();
             }
         }
         return result_.get();
@@ -66,19 +66,20 @@ TEST_F(SimulatedIo, StartUpInstallsTheSimulatedProviderInEveryEntry) {
     InitializeIoDriver(startDir.path());
     static_assert(sizeof(TV6cIoDriver) == 40 * sizeof(void*), "forty entries");
     std::array<void*, 40> entries;
-    std::memcpy(entries.data(), &IoDriver, sizeof entries);
+    std::memcpy(entries.data(), &*IoDriver, sizeof entries);
+    EXPECT_EQ(&*IoDriver, &SimulatedIoDriver);
     for (size_t i = 0; i < entries.size(); ++i) EXPECT_NE(entries[i], nullptr) << "entry " << i + 1;
-    EXPECT_EQ(IoDriver.GetCountOfBits(), 48);
-    EXPECT_EQ(IoDriver.GetCountOfFysCounters(), 4);
-    EXPECT_EQ(IoDriver.IsCounterSimulated(0), IoTrue);
+    EXPECT_EQ(IoDriver->GetCountOfBits(), 48);
+    EXPECT_EQ(IoDriver->GetCountOfFysCounters(), 4);
+    EXPECT_EQ(IoDriver->IsCounterSimulated(0), IoTrue);
     for (int32_t row : {0, 1, 100, 200})
         EXPECT_EQ(GetCounterPhysIndex(row), GetCounterSlotPhys(1)) << "row " << row << " is bound to slot 1";
     FinalizeIoDriver();
-    EXPECT_EQ(IoDriver.GetCountOfBits(), 48) << "late calls after shut-down still answer";
+    EXPECT_EQ(IoDriver->GetCountOfBits(), 48) << "late calls after shut-down still answer";
 }
 
 TEST_F(SimulatedIo, Behaviour) {
-    auto& d = IoDriver;
+    const TV6cIoDriver& d = *IoDriver;
     auto n = [](auto v) { return QString::number(v); };
     struct Case {
         const char* what;
@@ -220,29 +221,29 @@ TEST_F(SimulatedIo, Behaviour) {
 }
 
 TEST_F(SimulatedIo, WaitForAStateAlreadyReachedAnswersAtOnce) {
-    IoDriver.SetBit(7, IoTrue);
-    EXPECT_EQ(IoDriver.WaitBitConditionOn(7, INFINITE, nullptr), IoWaitDone) << "no wait, so no handle is checked";
-    EXPECT_EQ(IoDriver.WaitBitConditionOff(8, INFINITE, nullptr), IoWaitDone);
+    IoDriver->SetBit(7, IoTrue);
+    EXPECT_EQ(IoDriver->WaitBitConditionOn(7, INFINITE, nullptr), IoWaitDone) << "no wait, so no handle is checked";
+    EXPECT_EQ(IoDriver->WaitBitConditionOff(8, INFINITE, nullptr), IoWaitDone);
 }
 
 TEST_F(SimulatedIo, WaitAnswersWhenTheBitChanges) {
     auto own = Event::Create(Event::ResetMode::Automatic);
-    PendingWait on([&] { return IoDriver.WaitBitConditionOn(7, INFINITE, own.get()); });
+    PendingWait on([&] { return IoDriver->WaitBitConditionOn(7, INFINITE, own.get()); });
     AwaitWaiter(BitChanged());
-    IoDriver.SetBit(8, IoTrue);  // another bit: the wait tests again and goes on
-    IoDriver.SetBit(7, IoTrue);
+    IoDriver->SetBit(8, IoTrue);  // another bit: the wait tests again and goes on
+    IoDriver->SetBit(7, IoTrue);
     EXPECT_EQ(on.Result(), IoWaitDone);
 
-    PendingWait off([&] { return IoDriver.WaitBitConditionOff(7, INFINITE, own.get()); });
+    PendingWait off([&] { return IoDriver->WaitBitConditionOff(7, INFINITE, own.get()); });
     AwaitWaiter(BitChanged());
-    IoDriver.SetBitInverted(7, IoTrue);  // the bit seen turns off
+    IoDriver->SetBitInverted(7, IoTrue);  // the bit seen turns off
     EXPECT_EQ(off.Result(), IoWaitDone);
 }
 
 TEST_F(SimulatedIo, WaitTimesOutAboutAsAsked) {
     auto own = Event::Create(Event::ResetMode::Automatic);
     Stopwatch sw;
-    EXPECT_EQ(IoDriver.WaitBitConditionOn(11, 50, own.get()), IoWaitTimedOut);
+    EXPECT_EQ(IoDriver->WaitBitConditionOn(11, 50, own.get()), IoWaitTimedOut);
     EXPECT_GE(sw.Milliseconds(), 45.0);
     EXPECT_LT(sw.Seconds(), 10.0);
 }
@@ -252,12 +253,12 @@ TEST_F(SimulatedIo, WaitTimeOutStartsAgainAfterEveryBitChange) {
     auto own = Event::Create(Event::ResetMode::Automatic);
     std::thread other([&] {
         for (Stopwatch sw; sw.Seconds() < 1.0;) {
-            IoDriver.SetBit(12, ToIoBool(!IoDriver.GetBit(12)));
+            IoDriver->SetBit(12, ToIoBool(!IoDriver->GetBit(12)));
             platform::SleepMs(10);
         }
     });
     Stopwatch sw;
-    int32_t r = IoDriver.WaitBitConditionOn(11, 500, own.get());
+    int32_t r = IoDriver->WaitBitConditionOn(11, 500, own.get());
     double waited = sw.Seconds();
     other.join();
     EXPECT_EQ(r, IoWaitTimedOut);
@@ -266,17 +267,17 @@ TEST_F(SimulatedIo, WaitTimeOutStartsAgainAfterEveryBitChange) {
 
 TEST_F(SimulatedIo, StopReleasesEveryPendingWait) {
     auto own = Event::Create(Event::ResetMode::Automatic);
-    IoDriver.SetBit(21, IoTrue);
-    PendingWait a([&] { return IoDriver.WaitBitConditionOn(20, INFINITE, own.get()); });
-    PendingWait b([&] { return IoDriver.WaitBitConditionOff(21, INFINITE, own.get()); });
+    IoDriver->SetBit(21, IoTrue);
+    PendingWait a([&] { return IoDriver->WaitBitConditionOn(20, INFINITE, own.get()); });
+    PendingWait b([&] { return IoDriver->WaitBitConditionOff(21, INFINITE, own.get()); });
     for (Stopwatch sw; StopWait().WaiterCount() < 2;) {
         ASSERT_LT(sw.Seconds(), 20.0) << "the waits never blocked";
         std::this_thread::yield();
     }
-    IoDriver.SendStopEvent();
+    IoDriver->SendStopEvent();
     EXPECT_EQ(a.Result(), IoWaitStopped);
     EXPECT_EQ(b.Result(), IoWaitStopped);
-    EXPECT_EQ(IoDriver.WaitBitConditionOn(20, 0, own.get()), IoWaitTimedOut) << "a stop is not kept for later waits";
+    EXPECT_EQ(IoDriver->WaitBitConditionOn(20, 0, own.get()), IoWaitTimedOut) << "a stop is not kept for later waits";
 }
 
 TEST_F(SimulatedIo, WaitCodes) {
@@ -287,26 +288,43 @@ TEST_F(SimulatedIo, WaitCodes) {
         int32_t expected;
     };
     const Case cases[] = {
-        {"stop-wait event pulsed", true, [](Event&) { IoDriver.SendStopEvent(); }, IoWaitStopped},
+        {"stop-wait event pulsed", true, [](Event&) { IoDriver->SendStopEvent(); }, IoWaitStopped},
         {"abort event set", true, [](Event& e) { e.Set(); }, IoWaitAborted},
         {"automatic abort event set", false, [](Event& e) { e.Set(); }, IoWaitAborted},
         {"abort event pulsed", true, [](Event& e) { e.Pulse(); }, IoWaitAborted},
-        {"bit set", true, [](Event&) { IoDriver.SetBit(30, IoTrue); }, IoWaitDone},
+        {"bit set", true, [](Event&) { IoDriver->SetBit(30, IoTrue); }, IoWaitDone},
     };
     for (const Case& c : cases) {
         InitSimulatedIo();
         auto abort = Event::Create(c.manualAbort ? Event::ResetMode::Manual : Event::ResetMode::Automatic);
-        PendingWait w([&] { return IoDriver.WaitBitConditionOn(30, INFINITE, abort.get()); });
+        PendingWait w([&] { return IoDriver->WaitBitConditionOn(30, INFINITE, abort.get()); });
         AwaitWaiter(*abort);
         c.signal(*abort);
         EXPECT_EQ(w.Result(), c.expected) << c.what;
     }
     InitSimulatedIo();
-    EXPECT_EQ(IoDriver.WaitBitConditionOn(30, INFINITE, nullptr), IoWaitTimedOut) << "an invalid handle fails the wait";
-    EXPECT_EQ(IoDriver.WaitBitConditionOff(-5, 0, nullptr), IoWaitDone) << "bit 100 is off";
+    EXPECT_EQ(IoDriver->WaitBitConditionOn(30, INFINITE, nullptr), IoWaitTimedOut)
+        << "an invalid handle fails the wait";
+    EXPECT_EQ(IoDriver->WaitBitConditionOff(-5, 0, nullptr), IoWaitDone) << "bit 100 is off";
 }
 
 TEST_F(SimulatedIo, AnAbortAlreadySetAnswersWithoutWaiting) {
     auto abort = Event::Create(Event::ResetMode::Manual, true);
-    EXPECT_EQ(IoDriver.WaitBitConditionOn(31, INFINITE, abort.get()), IoWaitAborted);
+    EXPECT_EQ(IoDriver->WaitBitConditionOn(31, INFINITE, abort.get()), IoWaitAborted);
+}
+
+// A worker that waits without an abort event of its own is still released
+// when it is told to stop; elsewhere the missing handle fails the wait.
+TEST_F(SimulatedIo, AWaitWithoutAbortEventEndsOnTheWorkersStop) {
+    auto stop = Event::Create(Event::ResetMode::Manual);
+    PendingWait w([&] {
+        platform::SetCurrentStopEvent(stop.get());
+        const int32_t r = IoDriver->WaitBitConditionOn(32, INFINITE, nullptr);
+        platform::SetCurrentStopEvent(nullptr);
+        return r;
+    });
+    AwaitWaiter(*stop);
+    stop->Set();
+    EXPECT_EQ(w.Result(), IoWaitAborted);
+    EXPECT_EQ(IoDriver->WaitBitConditionOn(32, INFINITE, nullptr), IoWaitTimedOut) << "not a worker: no handle";
 }

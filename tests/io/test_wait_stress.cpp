@@ -38,12 +38,12 @@ void RunStress(const int kBits, const int kWaitersPerBit, const int kRounds, con
             threads.emplace_back([&, bit, idx] {
                 std::atomic<int>& mine = seen[idx];
                 for (int round = 0; round < kRounds; ++round) {
-                    if (IoDriver.WaitBitConditionOn(bit, INFINITE, abort.get()) != IoWaitDone) {
+                    if (IoDriver->WaitBitConditionOn(bit, INFINITE, abort.get()) != IoWaitDone) {
                         wrongResults += !bail.load();
                         return;
                     }
                     mine.store(2 * round + 1);
-                    if (IoDriver.WaitBitConditionOff(bit, INFINITE, abort.get()) != IoWaitDone) {
+                    if (IoDriver->WaitBitConditionOff(bit, INFINITE, abort.get()) != IoWaitDone) {
                         wrongResults += !bail.load();
                         return;
                     }
@@ -53,7 +53,7 @@ void RunStress(const int kBits, const int kWaitersPerBit, const int kRounds, con
         }
         threads.emplace_back([&, bit] {
             for (int phase = 1; phase <= 2 * kRounds; ++phase) {
-                IoDriver.SetBit(bit, ToIoBool(phase % 2 == 1));
+                IoDriver->SetBit(bit, ToIoBool(phase % 2 == 1));
                 for (int w = 0; w < kWaitersPerBit; ++w)
                     while (seen[bit * kWaitersPerBit + w].load() < phase) {
                         if (bail.load()) return;
@@ -65,7 +65,7 @@ void RunStress(const int kBits, const int kWaitersPerBit, const int kRounds, con
     for (int n = 0; n < noiseThreads; ++n) {
         threads.emplace_back([&, n] {
             for (bool v = false; noiseOn.load(); v = !v) {
-                IoDriver.SetBit(40 + n, ToIoBool(v));
+                IoDriver->SetBit(40 + n, ToIoBool(v));
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
             }
         });
