@@ -31,7 +31,7 @@
 // | the disk                    | the background writer of platform/ini writes the     |
 // |                             | changed files within 250 ms; Reset, Flush and        |
 // |                             | DoneGlobalReadOrder write them on the caller's       |
-// |                             | thread. Neither ever holds the lock through a write  |
+// |                             | thread. None holds the lock through a file write    |
 // | a failed write to the disk  | the changes stay and are written at the next flush   |
 // | the question, LastError-    | on the thread of the store's caller, after the lock  |
 // |  Message, OnWriteError      | is let go: a failure of the call itself at once; a   |
