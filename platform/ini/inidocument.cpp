@@ -135,9 +135,9 @@ void IniDocument::RefreshLocked() {
     if (loaded_ && now == stamp_) return;
     if (!cleaned_) {
         // The first look at the file in this process: what a killed save of
-        // an earlier run left beside it goes now.
+        // an earlier run left beside it goes now, outside every lock.
         cleaned_ = true;
-        RemoveStaleTemporaries(path_);
+        RemoveStaleInBackground(path_);
     }
     QString text;
     cameAsUtf8_ = false;

@@ -155,4 +155,6 @@ bool IniFile::UpdateFile() {
 
 QString IniFile::TakeWriteBehindError() { return doc_->TakeWriteBehindError(); }
 
+void IniFile::CreateDirectoryOnWrite() { doc_->CreateDirectoryOnFlush(); }
+
 }  // namespace platform

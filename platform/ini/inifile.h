@@ -142,6 +142,9 @@ public:
     // Off: write-behind (see above). Turning it on writes what is unsaved.
     void SetWriteThrough(bool on);
     bool WriteThrough() const { return writeThrough_; }
+    // A missing directory of the file is made when the file is written (a
+    // failure shows in that write), for every writer of the file from then on.
+    void CreateDirectoryOnWrite();
 
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) override;
     bool WriteString(const QString& section, const QString& key, const QString& value) override;

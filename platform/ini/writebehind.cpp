@@ -2,6 +2,7 @@
 
 #include "platform/ini/inidocument.h"
 #include "platform/ini/inifile.h"
+#include "platform/text/atomicfile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -40,6 +42,14 @@ public:
             p.due = Clock::now() + std::chrono::milliseconds(delayMs_);
         }
         if (stop_) return;  // the destructor's FlushAll takes it
+        if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+        wake_.notify_one();
+    }
+
+    void RemoveStale(const QString& path) {
+        std::lock_guard g(lock_);
+        if (stop_) return;
+        stale_.push_back(path);
         if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
         wake_.notify_one();
     }
@@ -77,7 +87,8 @@ public:
 
     bool WaitIdle(int timeoutMs) {
         std::unique_lock lk(lock_);
-        return idle_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return pending_.empty() && busy_ == 0; });
+        return idle_.wait_for(lk, std::chrono::milliseconds(timeoutMs),
+                              [&] { return pending_.empty() && stale_.empty() && busy_ == 0; });
     }
 
     void SetDelay(int ms) {
@@ -100,6 +111,16 @@ private:
     void Run() {
         std::unique_lock lk(lock_);
         while (!stop_) {
+            if (!stale_.empty()) {
+                const std::vector<QString> paths = std::exchange(stale_, {});
+                ++busy_;
+                lk.unlock();
+                for (const QString& p : paths) RemoveStaleTemporaries(p);
+                lk.lock();
+                --busy_;
+                idle_.notify_all();
+                continue;
+            }
             if (pending_.empty()) {
                 wake_.wait(lk);
                 continue;
@@ -135,6 +156,7 @@ private:
     std::condition_variable idle_;
     std::map<IniDocument*, Pending> pending_;
     std::map<IniDocument*, std::shared_ptr<IniDocument>> unsaved_;
+    std::vector<QString> stale_;  // files whose leftover temporary files are to go
     int busy_ = 0;
     int delayMs_ = kIniWriteBehindDelayMs;
     bool stop_ = false;
@@ -149,6 +171,8 @@ Flusher& TheFlusher() {
 }  // namespace
 
 void ScheduleWriteBehind(std::shared_ptr<IniDocument> doc) { TheFlusher().Schedule(std::move(doc)); }
+
+void RemoveStaleInBackground(const QString& path) { TheFlusher().RemoveStale(path); }
 
 void WriteBehindKeepUnsaved(std::shared_ptr<IniDocument> doc) { TheFlusher().KeepUnsaved(std::move(doc)); }
 

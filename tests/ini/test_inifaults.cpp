@@ -194,5 +194,6 @@ TEST_F(IniFaults, ASaveKilledInAnEarlierRunLeavesNothingOnceTheFileIsRead) {
     WriteBytes(leftover, "[S]\r\nk=");
     IniFile ini(Path("prog.ini"));
     EXPECT_EQ(ini.ReadString("S", "k", ""), "1");
+    ASSERT_TRUE(WaitForIniWriteBehind(30000));  // the background thread removes it
     EXPECT_EQ(EntriesOf(dir.path()), QStringList{"prog.ini"});
 }

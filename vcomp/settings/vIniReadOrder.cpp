@@ -340,8 +340,10 @@ platform::CustomIniFile* TIniReadOrder::OpenLocation(const QString& Text, bool R
         const QString resolved = platform::ResolvePath(file);
         const bool exists = QFileInfo::exists(resolved);
         if (!exists && noCreate) return nullptr;
-        if (!exists) QDir().mkpath(QFileInfo(resolved).absolutePath());  // a failure shows at the first write
-        loc = std::make_unique<TvLocalIniFile>(file, readOnly || (exists && platform::IsWriteProtected(resolved)));
+        auto ini = std::make_unique<TvLocalIniFile>(file, readOnly || (exists && platform::IsWriteProtected(resolved)));
+        // Made with the file, outside the lock; a failure shows at that write.
+        if (!exists) ini->CreateDirectoryOnWrite();
+        loc = std::move(ini);
     }
     platform::CustomIniFile* raw = loc.get();
     FIniList.emplace(key, std::move(loc));
