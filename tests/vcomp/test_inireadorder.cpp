@@ -2,6 +2,7 @@
 
 #include "platform/ini/inifile.h"
 #include "platform/ini/registry.h"
+#include "platform/kernel/report.h"
 #include "platform/text/atomicfile.h"
 #include "platform/text/paths.h"
 
@@ -514,8 +515,15 @@ TEST_F(ReadOrder, TheEndOfTheProgramWritesAsksOnItsOwnThreadAndEnds) {
         }
         questions.clear();
         askedOn.clear();
+        std::vector<std::string> reported;
+        platform::ErrorReporter saved =
+            platform::SetErrorReporter([&](const std::string&, const std::string& text) { reported.push_back(text); });
         DoneGlobalReadOrder();
+        platform::SetErrorReporter(saved);
         platform::SetIniWriteBehindDelay(platform::kIniWriteBehindDelayMs);
+        // The windows may be gone: the failure is reported as well as asked.
+        ASSERT_EQ(reported.size(), 1u) << c.what;
+        EXPECT_NE(reported.front().find("x.ini"), std::string::npos) << c.what;
         EXPECT_EQ(GlobalReadOrder, nullptr);
         ASSERT_EQ(questions.size(), 1) << c.what;
         EXPECT_TRUE(questions.front().contains("x.ini")) << c.what;

@@ -1,5 +1,6 @@
 #include "vcomp/settings/vIniReadOrder.h"
 
+#include "platform/kernel/report.h"
 #include "platform/text/paths.h"
 
 #include <QDir>
@@ -271,7 +272,7 @@ void TIniReadOrder::SetVar(const QString& Name, const QString& Value) {
     FinishAfterLock(after);
 }
 
-void TIniReadOrder::Flush() {
+QStringList TIniReadOrder::Flush() {
     QStringList files;
     {
         TLocked g(this, nullptr);
@@ -290,7 +291,10 @@ void TIniReadOrder::Flush() {
         TLocked g(this, &after);
         TakeWriteBehindErrorsLocked();
     }
+    QStringList failed = after.Errors;
+    failed.removeDuplicates();
     FinishAfterLock(after);
+    return failed;
 }
 
 void TIniReadOrder::SetLocalDir(const QString& Dir) {
@@ -452,7 +456,8 @@ void DoneGlobalReadOrder() {
     }
     if (!store) return;
     // Outside every lock: the question about a failure may be asked here.
-    store->Flush();
+    for (const QString& failed : store->Flush())
+        platform::ReportError("settings store at the end of the program", failed.toStdString());
     std::lock_guard g(g_globalLock);
     if (GlobalReadOrder != store) return;
     delete GlobalReadOrder;

@@ -138,9 +138,9 @@ public:
     virtual void WriteString(const QString& Order, const QString& Section, const QString& Key, const QString& Value);
     void SetVar(const QString& Name, const QString& Value);
     // Writes the changed files of the open locations now, on this thread (the
-    // lock let go), and asks about each that fails. Done at exit by
-    // DoneGlobalReadOrder.
-    void Flush();
+    // lock let go), and asks about each that fails; answers their messages.
+    // Done at exit by DoneGlobalReadOrder.
+    QStringList Flush();
 
 private:
     using TLocation = std::unique_ptr<platform::CustomIniFile>;
@@ -201,6 +201,9 @@ void SetWriteErrorQuestion(TWriteErrorQuestion Question);
 // program calls first thing (and which the access functions below call when
 // nothing has made it yet); freed by DoneGlobalReadOrder, which first writes
 // every changed file (Flush) and asks about failures on the calling thread.
+// As the windows may be gone by then, each such failure also goes to the
+// error reporter (platform::ReportError): a setting lost at the end is never
+// silent.
 extern TIniReadOrder* GlobalReadOrder;
 // Makes the store, reads "vini.ini" (start directory first, then the program
 // directory) and makes the program's own ini file the default order.
