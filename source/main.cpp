@@ -1,8 +1,7 @@
+#include "platform/ui/application.h"
 #include "platform/ui/singleinstance.h"
 #include "source/console/vmainprogram.h"
 #include "source/console/vstartup.h"
-
-#include <QApplication>
 
 #include <cstdio>
 
@@ -23,6 +22,6 @@ int main(int argc, char** argv) {
     }
 
     RunFirstPhase();
-    QApplication app(argc, argv);
+    platform::TApplication app(argc, argv);
     return RunMainProgram(instance);
 }

@@ -4,7 +4,9 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/uithread.h"
 
+#include "platform/kernel/report.h"
 #include "platform/kernel/threadcontext.h"
+#include "platform/ui/component.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -13,11 +15,11 @@
 #include <QtGlobal>
 
 #include <atomic>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <unordered_map>
 
 namespace platform {
@@ -114,10 +116,19 @@ private:
             if (h != it->second.handlers.end()) handler = h->second;
         }
         if (!receiver) return;
-        if (handler) {
-            (*handler)(e.msg);
-        } else if (auto* r = dynamic_cast<MessageReceiver*>(receiver.data())) {
-            r->DefaultHandler(e.msg);
+        // Taken before the handler runs: it may free its receiver.
+        const QString receiverName = receiver->objectName();
+        const QMetaObject* receiverClass = receiver->metaObject();
+        try {
+            if (handler) {
+                (*handler)(e.msg);
+            } else if (auto* r = dynamic_cast<MessageReceiver*>(receiver.data())) {
+                r->DefaultHandler(e.msg);
+            }
+        } catch (...) {
+            // A receiver without a name is told by its class.
+            const QString to = receiverName.isEmpty() ? ClassNameOf(receiverClass) : receiverName;
+            ReportCurrentException("message " + std::to_string(e.msg.Msg) + " to " + to.toStdString());
         }
     }
 
@@ -127,10 +138,12 @@ private:
         try {
             w.fn();
         } catch (...) {
+            // A waiting caller gets the exception; work nobody waits for is
+            // reported here.
             if (w.done)
                 w.error = std::current_exception();
             else
-                std::fprintf(stderr, "work queued to the user-interface thread failed with an exception\n");
+                ReportCurrentException("work queued to the user-interface thread");
         }
         w.fn = nullptr;
         w.state.store(Done);
