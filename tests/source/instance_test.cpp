@@ -183,4 +183,23 @@ TEST_F(Installation, ASignalToEndEndsTheProgramThroughItsShutDownWithExitCodeZer
     }
 }
 
+TEST_F(Installation, AStartWhileTheFirstCopyIsStoppedSaysSoAndFails) {
+    QProcess* first = Start(dir_);
+    ASSERT_TRUE(WaitFor([&] { return Answering(); }));
+    const pid_t firstPid = pid_t(first->processId());
+    ASSERT_EQ(::kill(firstPid, SIGSTOP), 0);
+
+    QProcess* second = Start(dir_);
+    const bool finished = second->waitForFinished(30000);
+    ::kill(firstPid, SIGCONT);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(second->exitCode(), 0);
+    const QByteArray err = second->readAllStandardError();
+    EXPECT_TRUE(err.contains("does not answer")) << err.toStdString();
+    // The first copy goes on once it runs again.
+    EXPECT_TRUE(WaitFor([&] { return Answering(); }));
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
 }  // namespace
