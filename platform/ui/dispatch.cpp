@@ -21,6 +21,7 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace platform {
 
@@ -282,7 +283,9 @@ bool RunOnUiThread(std::function<void()> work, Event* stop) {
         if (expected != Done) return false;
     }
     if (w->state.load() != Done) return false;
-    if (w->error) std::rethrow_exception(w->error);
+    // The caller takes the exception over: the user-interface thread, which
+    // may drop the last share of the work later, never touches it again.
+    if (w->error) std::rethrow_exception(std::exchange(w->error, nullptr));
     return true;
 }
 
