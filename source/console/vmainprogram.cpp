@@ -6,6 +6,7 @@
 #include "platform/ui/singleinstance.h"
 #include "source/console/V3700Tausta.h"
 #include "source/console/vstartup.h"
+#include "vcomp/log/vLog.h"
 #include "vcomp/persist/vWidgetDialogs.h"
 
 #include <QCoreApplication>
@@ -64,7 +65,7 @@ int RunMainProgram(platform::SingleInstance& instance) {
     platform::EndSignals endSignals([](int signal) {
         const QString text = QStringLiteral("vilo3700: ended by %1").arg(QLatin1String(SignalName(signal)));
         qInfo("%s", qPrintable(text));
-        WriteStartLog(text);
+        WriteLog(text);
     });
     platform::SetApplicationTitle(QStringLiteral("Vilo 3700"));
     InstallWidgetDialogs();
