@@ -1,5 +1,5 @@
 // Kernel objects of the platform: events, waits on several events, recursive
-// critical sections, cooperative threads, the monotonic clock.
+// critical sections, the monotonic clock. Threads are workers (worker.h).
 //
 // Events carry a generation count. A caller that tests a condition and then
 // waits reads the generation first and passes it to the wait; any set or pulse
@@ -93,56 +93,6 @@ private:
     std::recursive_mutex m_;
 };
 using Lock = std::lock_guard<CriticalSection>;
-
-// A worker thread. Execute runs on the new thread; it calls CheckPoint (or
-// waits on StopEvent together with its own events) and returns once
-// StopRequested is true. Nothing is ever killed: stopping is RequestStop and
-// then Join.
-class Thread {
-public:
-    Thread();
-    // Requests stop and joins when still running. A derived class whose
-    // Execute uses its own members stops and joins in its own destructor,
-    // since those members are gone by the time this one runs.
-    virtual ~Thread();
-    Thread(const Thread&) = delete;
-    Thread& operator=(const Thread&) = delete;
-
-    // Starts Execute on a new thread; nothing while it runs. A thread that
-    // has ended may be started again, with its stop request cleared.
-    void Start();
-    void RequestStop();
-    bool StopRequested() const;
-    // Manual-reset event set by RequestStop; add it to every blocking wait.
-    Event& StopEvent() const;
-    void Join();
-    bool Joinable() const;
-    bool Running() const;  // started and Execute not yet returned
-
-    // Cooperative pause: the thread parks at its next CheckPoint until Resume
-    // or a stop request.
-    void Park();
-    void Resume();
-    bool Parked() const;     // Park was asked and not yet resumed
-    bool ParkedNow() const;  // the thread sits parked at a CheckPoint now
-
-    // 0 = idle ... 3 = normal ... 6 = time critical. Maps onto what the
-    // process may use; a refused real-time request runs at normal priority
-    // and is reported once per process on stderr.
-    void SetPriority(int level);
-    int Priority() const;
-
-protected:
-    virtual void Execute() = 0;
-    // Blocks while parked; answers false when the thread should stop.
-    bool CheckPoint();
-    // Sleeps up to ms, ending early on a stop request; false when stopping.
-    bool SleepMs(uint32_t ms);
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
-};
 
 // Monotonic time. Never the wall clock.
 double MonotonicSeconds();

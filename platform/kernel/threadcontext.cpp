@@ -28,6 +28,11 @@ void SetMainThreadQueue(MainThreadQueue queue) {
     g_queue = std::move(queue);
 }
 
+bool HasMainThreadQueue() {
+    std::lock_guard g(g_queueLock);
+    return static_cast<bool>(g_queue);
+}
+
 bool QueueOnMainThread(std::function<void()> work) {
     MainThreadQueue queue;
     {

@@ -25,6 +25,8 @@ Event* SetCurrentStopEvent(Event* stop);
 // work is not queued and the answer is false.
 using MainThreadQueue = std::function<bool(std::function<void()> work)>;
 void SetMainThreadQueue(MainThreadQueue queue);
+// Whether a queue is installed at this moment.
+bool HasMainThreadQueue();
 bool QueueOnMainThread(std::function<void()> work);
 
 }  // namespace platform
