@@ -106,6 +106,24 @@ int DifferentPixels(const QImage& a, const QImage& b) {
     return n;
 }
 
+bool Close(QRgb p, QRgb q) {
+    return std::abs(qRed(p) - qRed(q)) <= 8 && std::abs(qGreen(p) - qGreen(q)) <= 8 &&
+           std::abs(qBlue(p) - qBlue(q)) <= 8;
+}
+
+// Pixels of a that match neither b's pixel nor its left or right neighbour.
+int PixelsWithoutMatch(const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            bool match = false;
+            for (int dx = -1; dx <= 1 && !match; ++dx)
+                if (x + dx >= 0 && x + dx < b.width()) match = Close(a.pixel(x, y), b.pixel(x + dx, y));
+            if (!match) ++n;
+        }
+    return n;
+}
+
 }  // namespace
 
 TEST(Picture, ASmallLinePaintsLikeItsReference) {
@@ -125,6 +143,23 @@ TEST(Picture, ASmallLinePaintsLikeItsReference) {
         image.save(actual);
         FAIL() << differ << " pixels differ; the picture is in " << actual.toStdString();
     }
+}
+
+TEST(Picture, ASwappedSurfacePaintsTheMirrorImage) {
+    SmallLine line;
+    // Rolls are laid out from the left and dots start on the left: not mirrored.
+    line.lower.SetRollCount(0);
+    line.conveyor.SetRollCount(0);
+    line.cutter.Pen().Style = Qt::SolidLine;
+    const QImage mirrored = line.Paint().mirrored(true, false);
+    line.surface.Swap();
+    const QImage swapped = line.Paint();
+    // A one-pixel line at world x lands on the column of the pixel's other
+    // edge, so a pixel also matches its mirror's neighbours.
+    const int differ = PixelsWithoutMatch(swapped, mirrored);
+    EXPECT_LT(differ, swapped.width() * swapped.height() / 500) << differ;
+    if (differ >= swapped.width() * swapped.height() / 500)
+        swapped.save(QDir::temp().filePath(QStringLiteral("line-swapped.png")));
 }
 
 TEST(Picture, MovingTheStripMovesItsPicture) {
