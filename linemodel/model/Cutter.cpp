@@ -182,11 +182,6 @@ void TCutter::UpdateBounds(bool Force) {
     Arrange();
 }
 
-bool TCutter::Move(double DX) {
-    // The blades follow through Arrange, run by the box's change.
-    return TaSimuObject::Move(DX);
-}
-
 void TCutter::Arrange() {
     if (!FUpper || !FLower) return;
     const TDBox& c = *Box();

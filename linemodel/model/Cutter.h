@@ -76,6 +76,8 @@ public:
     bool Fast() const { return FFast; }
     void SetFast(bool V);
 
+    // The cutter the blade belongs to (its Tag names the tool).
+    TCutter* Cutter() const { return FCutter; }
     TaSimuObject* Shape() const { return FShape; }
     QTimer& Timer() { return FTimer; }
     TState State() const { return FState; }
@@ -138,8 +140,8 @@ public:
     // The blades' shapes share the cutter's surface; the cutter is on top.
     void SetSurface(TScale* Surface) override;
     void SetVisible(bool V) override;
+    // Re-computing the cutter's bounds (a move, a new box) arranges the blades.
     void UpdateBounds(bool Force) override;
-    bool Move(double DX) override;
 
     // Places both blades' shapes from the cutter's box and the blade line.
     void Arrange();

@@ -13,7 +13,8 @@
 //
 // The zoom actions of the operator are plain operations here (MoveOrigo,
 // Swap, ZoomY, ZoomX, MakeXY1), so a zoom window only calls them. The surface
-// holds no widget: a view sets its pixel size and is told through OnRepaint.
+// holds no widget: a view sets its pixel size and is told through OnRepaint;
+// the form that shows it saves and loads AsString through its settings.
 #pragma once
 
 #include "vcomp/geometry/vDPoint.h"

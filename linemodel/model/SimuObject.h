@@ -13,6 +13,12 @@
 // Descendants append their own blocks, each closed by "|". The text is empty
 // while the object is loading.
 //
+// Saving: the text is the published property AsString, so the form that owns
+// an object gives it a TIniSave on that property, loads it in the object's
+// loaded step and saves it before the object is freed (the model itself
+// builds without widgets and holds no settings store). Editing by the
+// operator is a window of the forms (LoadEditValues / ApplyEditValues).
+//
 // References an object does not own (its surface and scale, the follower of a
 // link, the next link of a chain) are weak: a freed target reads as none.
 // Colours are BGR values, as they are stored.
