@@ -60,7 +60,10 @@ TSheet* TSheet::CutAt(double X, double Tol) {
     cut->SetLoading(true);
     cut->SetSurface(Surface());
     cut->SetScale(Scale());
-    cut->Box()->SetBox(QPointF(s, Y()), QPointF(X - s, BoxHeight()));
+    // A cut behind the sheet's end takes the whole sheet: the front part is
+    // never longer than the material, and what is left is never negative.
+    const double len = GetLen();
+    cut->Box()->SetBox(QPointF(s, Y()), QPointF(len > 0 ? std::min(X - s, len) : X - s, BoxHeight()));
     cut->SetColor(Color());
     cut->Pen() = Pen();
     cut->SetLoading(false);
@@ -68,7 +71,7 @@ TSheet* TSheet::CutAt(double X, double Tol) {
     cut->SetVisible(true);
     FMarks.Split(&cut->FMarks, X - s, Tol);
     cut->MarksChanged();
-    SetLen(GetLen() - (X - s));
+    SetLen(std::max(len - (X - s), 0.0));
     SetX(X);
     MarksChanged();
     return cut;

@@ -56,7 +56,8 @@ public:
     // the same parent and surface, carrying the marks up to X - start + Tol;
     // the caller owns it. A cut at or before the sheet's start cuts nothing
     // off: it frees the marks within Tol of the cut line, shifts nothing and
-    // answers null.
+    // answers null. A cut behind the sheet's end cuts the whole sheet off
+    // and leaves a sheet of length 0 at X.
     TSheet* CutAt(double X, double Tol);
 
     // The mark operations made through the sheet keep its hint equal to the

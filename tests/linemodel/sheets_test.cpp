@@ -53,6 +53,17 @@ TEST(Sheets, ACutAtOrBeforeTheStartFreesMarksNearTheCutAndShiftsNothing) {
     }
 }
 
+TEST(Sheets, ACutBehindTheEndTakesTheWholeSheet) {
+    auto sheet = MakeSheet(-3000, 1000, "M10;M990;|");
+    std::unique_ptr<TSheet> cut(sheet->CutAt(0, 5));
+    ASSERT_TRUE(cut);
+    EXPECT_DOUBLE_EQ(cut->GetX(), -3000);
+    EXPECT_DOUBLE_EQ(cut->GetLen(), 1000);
+    EXPECT_EQ(cut->Marks().Count(), 2);
+    EXPECT_DOUBLE_EQ(sheet->GetLen(), 0);
+    EXPECT_DOUBLE_EQ(sheet->GetX(), 0);
+}
+
 TEST(Sheets, TheStripKeepsItsEndAtTheRoll) {
     TSheetFromRoll strip;
     strip.SetFromRoll(10000);
