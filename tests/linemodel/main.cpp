@@ -1,12 +1,12 @@
-// The line model's tests paint offscreen and run timers, so they need a GUI
-// application object on the offscreen platform.
-#include <QGuiApplication>
+// The line model's tests paint offscreen, run timers and show its windows, so
+// they need a widget application on the offscreen platform.
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
