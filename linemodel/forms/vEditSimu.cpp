@@ -92,6 +92,9 @@ TvParam* TFormEditSimuObject::AddParam(const QString& Name, const QString& Capti
     p->SetDesim(Desim);
     p->SetMinValue(Min);
     p->SetMaxValue(Max);
+    // A counter has no size of its own to offer the layout.
+    p->setMinimumSize(160, 24);
+    p->SetLabelWidth(72);
     p->AfterChange = [this](QObject*, double) { Changed(); };
     return p;
 }
