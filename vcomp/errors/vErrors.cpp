@@ -140,7 +140,9 @@ void TErrorChannels::Report(TCommError& Kind, const QString& Line) {
     {
         std::lock_guard g(FLock);
         if (Line == FLastText) return;
-        FLastText = Line;
+        // A copy of its own: the caller's text may be shared with strings of
+        // its thread, and the last text is replaced under the lock only.
+        FLastText = QString(Line.constData(), Line.size());
         if (int(FPending.size()) >= FLimit) {
             ++FDropped;
             return;
