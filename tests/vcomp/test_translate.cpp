@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QListWidget>
 
 #include <memory>
@@ -224,6 +225,14 @@ TEST(Dictionary, LoadRefusesTextThatIsNotUtf8AndMissingFiles) {
     EXPECT_EQ(error, name + ": not UTF-8 text");
     EXPECT_FALSE(d.Load(tmp.path() + "/missing.dict", &error));
     EXPECT_TRUE(error.startsWith(tmp.path() + "/missing.dict: "));
+}
+
+TEST(Dictionary, TheDemoInstallationsDictionaryReadsWithASecondLanguage) {
+    TDictionary d;
+    QString error;
+    ASSERT_TRUE(d.Load(QDir::cleanPath(VILO_TEST_DATA "/../../../demo/vilo3700.dict"), &error)) << error.toStdString();
+    EXPECT_GE(d.Languages().size(), 2);
+    EXPECT_EQ(d.Translate("Show Errors", 1), QString::fromUtf8("N\xc3\xa4yt\xc3\xa4 virheet"));
 }
 
 // Texts built in code ----------------------------------------------------------------

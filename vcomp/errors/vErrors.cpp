@@ -206,15 +206,26 @@ void TErrorChannels::Detach(TErrorSink* Sink) {
     if (FSink == Sink) FSink = nullptr;
 }
 
-void TErrorChannels::Drain() {
+void TErrorChannels::Drain(int MaxLines) {
     std::lock_guard d(FDrainLock);
     std::deque<TEntry> batch;
     qint64 dropped = 0;
+    std::function<void()> again;
     {
         std::lock_guard g(FLock);
-        batch.swap(FPending);
-        dropped = std::exchange(FDropped, 0);
-        FWakeDue = false;
+        if (MaxLines <= 0 || int(FPending.size()) <= MaxLines) {
+            batch.swap(FPending);
+            dropped = std::exchange(FDropped, 0);
+            FWakeDue = false;
+        } else {
+            // The rest waits for the next slice; the drop count belongs
+            // after it and stays.
+            const auto end = FPending.begin() + MaxLines;
+            batch.assign(std::make_move_iterator(FPending.begin()), std::make_move_iterator(end));
+            FPending.erase(FPending.begin(), end);
+            again = FWake;
+            if (!again) FWakeDue = false;
+        }
     }
     if (dropped > 0) {
         // The lines that did not fit came after the ones kept.
@@ -235,6 +246,7 @@ void TErrorChannels::Drain() {
     }
     FLog.WritePending();
     if (show && FSink) FSink->ShowErrorWindow();
+    if (again) again();
 }
 
 void TErrorChannels::SetExtraWriter(std::function<void(const QString& Line)> Writer) {

@@ -109,7 +109,11 @@ public:
     void Attach(TErrorSink* Sink);
     // Writes every line still waiting for the file, then forgets the sink.
     void Detach(TErrorSink* Sink);
-    void Drain();
+    // Hands on every waiting line, or with MaxLines above 0 at most that
+    // many and wakes again for the rest, so that one drain never holds the
+    // user-interface thread long.
+    void Drain(int MaxLines = 0);
+    static constexpr int DrainSlice = 2000;
     void SetExtraWriter(std::function<void(const QString& Line)> Writer);
     void ShowWindow();
     // The error log's failure report ("Can't write log file ...!"), once per
