@@ -2,8 +2,13 @@
 // saving, each beside the time QXmlStreamReader alone takes to read the same
 // file. Counters: ms per operation, parse_ms for the bare reading, and
 // x_parse = ms / parse_ms.
+//
+// BM_SaveDataSet: SaveDataSet of a 50,000-row table with one changed row
+// beside SaveToFile of the same table in the same run. Counters: ms and
+// savetofile_ms per save, x_savetofile = ms / savetofile_ms (goal: at most 1.2).
 #include "platform/dataset/dataset.h"
 #include "tests/dataset/orderlines.h"
+#include "vcomp/data/vDataSet.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -143,10 +149,52 @@ void BM_Save(benchmark::State& state) {
     Report(state, total, rows);
 }
 
+void BM_SaveDataSet(benchmark::State& state) {
+    int rows = int(state.range(0));
+    DataSet t;
+    dstest::DefineOrderLines(t);
+    t.LoadFromFile(MakeFile(rows));
+    t.SetFileName(Dir().filePath(QStringLiteral("savedataset%1.xml").arg(rows)));
+    const QString plain = Dir().filePath(QStringLiteral("savetofile%1.xml").arg(rows));
+    Field& qty = t.FieldByName("Qty");
+    double helper = 0, engine = 0;
+    int k = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.SetRecNo(1 + (k * 7919) % rows);
+        t.Edit();
+        qty.SetAsFloat(++k);
+        t.Post();
+        state.ResumeTiming();
+        // Each save goes first every other time, so that neither always
+        // finds the caches warm from the other.
+        auto timed = [](const std::function<void()>& save) {
+            auto t0 = Clock::now();
+            save();
+            return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        };
+        auto plainSave = [&] { engine += timed([&] { t.SaveToFile(plain); }); };
+        auto helperSave = [&] { helper += timed([&] { SaveDataSet(&t); }); };
+        if (k % 2) {
+            plainSave();
+            helperSave();
+        } else {
+            helperSave();
+            plainSave();
+        }
+    }
+    double n = double(state.iterations());
+    state.counters["ms"] = helper / n;
+    state.counters["savetofile_ms"] = engine / n;
+    state.counters["x_savetofile"] = helper / engine;
+    state.counters["rows"] = rows;
+}
+
 }  // namespace
 
 BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Filter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Save)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveDataSet)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -15,6 +15,7 @@
 // change, the row number of its original (0 for none) and the flags. A row
 // of new values carries the fields it changes; a field it does not carry
 // keeps its original value, an empty attribute stands for an empty value.
+// Rows are written in the table's natural order, a deleted row in its place.
 #include "platform/dataset/dsstore.h"
 #include "platform/text/text.h"
 
@@ -261,17 +262,29 @@ bool XmlToValue(const FieldDef& f, QStringView text, Value* out) {
     }
 }
 
-// The most attributes that one tag of the text holds, counted by their '='
-// outside quotes; comments and CDATA sections are passed over. The XML
-// reader compares every attribute of a tag with the others before it hands
-// the tag on, so a tag of very many attributes would take it minutes.
-qsizetype MostAttributesInATag(const QByteArray& data) {
+// What the text holds at most, counted before it is parsed: the attributes
+// of one tag (by their '=' outside quotes) and the ROW tags; comments and
+// CDATA sections are passed over. The XML reader compares every attribute of
+// a tag with the others before it hands the tag on, so a tag of very many
+// attributes would take it minutes; the rows bound the cells a table of the
+// file needs before any of them is made.
+struct TagCounts {
+    qsizetype mostAttributes = 0;
+    qsizetype rows = 0;
+};
+
+TagCounts CountTags(const QByteArray& data) {
     const char* p = data.constData();
     const char* end = p + data.size();
-    qsizetype most = 0;
+    TagCounts counts;
     auto skipPast = [&](const char* from, const char* marker) {
         const char* hit = std::search(from, end, marker, marker + qstrlen(marker));
         return hit == end ? end : hit + qstrlen(marker);
+    };
+    auto isRowTag = [&](const char* q) {
+        if (end - q < 4 || !std::equal(q, q + 3, "ROW")) return false;
+        char c = q[3];
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>';
     };
     while ((p = std::find(p, end, '<')) != end) {
         if (end - p >= 4 && std::equal(p, p + 4, "<!--")) {
@@ -282,6 +295,7 @@ qsizetype MostAttributesInATag(const QByteArray& data) {
             p = skipPast(p + 9, "]]>");
             continue;
         }
+        if (isRowTag(p + 1)) ++counts.rows;
         qsizetype count = 0;
         char quote = 0;
         for (++p; p != end; ++p) {
@@ -296,9 +310,9 @@ qsizetype MostAttributesInATag(const QByteArray& data) {
                 break;
             }
         }
-        most = std::max(most, count);
+        counts.mostAttributes = std::max(counts.mostAttributes, count);
     }
-    return most;
+    return counts;
 }
 
 [[noreturn]] void Fail(const QXmlStreamReader& r, const QString& what) {
@@ -307,7 +321,7 @@ qsizetype MostAttributesInATag(const QByteArray& data) {
 
 }  // namespace
 
-QByteArray WriteDatapacket(const Store& s) {
+QByteArray WriteDatapacket(const Store& s, PacketContent content) {
     QByteArray out;
     out.reserve(int(std::min<size_t>(size_t(64) + s.live.size() * size_t(s.nf) * 16, size_t(1) << 30)));
     QXmlStreamWriter w(&out);
@@ -334,22 +348,35 @@ QByteArray WriteDatapacket(const Store& s) {
     }
     w.writeEndElement();  // FIELDS
 
+    // The rows in their natural order with the deleted ones in their places
+    // (a row keeps its id when it is deleted), so that a reloaded table that
+    // undoes its log puts every row back where it was.
+    const bool withLog = content == pcWithChangeLog;
+    std::vector<uint32_t> withDeleted;
+    if (withLog && !s.deleted.empty()) {
+        std::vector<uint32_t> deleted = s.deleted;
+        auto byId = [&s](uint32_t a, uint32_t b) { return s.meta[a].id < s.meta[b].id; };
+        std::sort(deleted.begin(), deleted.end(), byId);
+        withDeleted.resize(s.live.size() + deleted.size());
+        std::merge(s.live.begin(), s.live.end(), deleted.begin(), deleted.end(), withDeleted.begin(), byId);
+    }
+    const std::vector<uint32_t>& rows = withDeleted.empty() ? s.live : withDeleted;
+
     // Row numbers of the log, in the order the rows are written below.
     QStringList log;
     int rec = 0;
-    for (uint32_t slot : s.live) {
-        const RowMeta& m = s.meta[slot];
-        if (m.log == logModified) {
+    for (size_t i = 0; withLog && i < rows.size(); ++i) {
+        const RowMeta& m = s.meta[rows[i]];
+        if (!m.live) {
+            ++rec;
+            log << QString::number(rec) << QStringLiteral("0") << QStringLiteral("2");
+        } else if (m.log == logModified) {
             rec += 2;
             log << QString::number(rec) << QString::number(rec - 1) << QStringLiteral("8");
         } else {
             ++rec;
             if (m.log == logInserted) log << QString::number(rec) << QStringLiteral("0") << QStringLiteral("4");
         }
-    }
-    for (size_t i = 0; i < s.deleted.size(); ++i) {
-        ++rec;
-        log << QString::number(rec) << QStringLiteral("0") << QStringLiteral("2");
     }
     w.writeEmptyElement(QStringLiteral("PARAMS"));
     if (!log.isEmpty()) w.writeAttribute(QStringLiteral("CHANGE_LOG"), log.join(u' '));
@@ -369,16 +396,19 @@ QByteArray WriteDatapacket(const Store& s) {
             w.writeAttribute(attr[size_t(i)], ValueToXml(s.fields[size_t(i)].DataType, r[i]));
         }
     };
-    for (uint32_t slot : s.live) {
+    for (uint32_t slot : rows) {
         const RowMeta& m = s.meta[slot];
-        if (m.log == logModified) {
+        if (!withLog) {
+            writeRow(s.Row(slot), 0, false);
+        } else if (!m.live) {
+            writeRow(s.Row(slot), 2, false);
+        } else if (m.log == logModified) {
             writeRow(s.Row(uint32_t(m.orig)), 1, false);
             writeRow(s.Row(slot), 8, true);
         } else {
             writeRow(s.Row(slot), m.log == logInserted ? 4 : 0, false);
         }
     }
-    for (uint32_t slot : s.deleted) writeRow(s.Row(slot), 2, false);
     w.writeEndElement();  // ROWDATA
     w.writeEndElement();  // DATAPACKET
     w.writeEndDocument();
@@ -387,7 +417,8 @@ QByteArray WriteDatapacket(const Store& s) {
 
 void ReadDatapacket(const QByteArray& data, Store& into) {
     // A row holds an attribute per field and its row state.
-    if (MostAttributesInATag(data) > MaxFields + 8)
+    const TagCounts tags = CountTags(data);
+    if (tags.mostAttributes > MaxFields + 8)
         throw DataSetError(QStringLiteral("The datapacket has a tag of more than %1 attributes").arg(MaxFields + 8));
     // Files written by other programs may be in Windows-1252 without saying so.
     QXmlStreamReader r;
@@ -415,21 +446,25 @@ void ReadDatapacket(const QByteArray& data, Store& into) {
     std::vector<char> present;
 
     // A row as short as "<ROW/>" stands for a cell of every field; the cells a
-    // file may ask for are bounded by its size, so that a hostile file cannot
-    // exhaust the memory.
-    const size_t maxCells = std::max<size_t>(size_t(1) << 22, size_t(data.size()) * 8);
+    // file may ask for are bounded by its size (eight a byte, and a million,
+    // 32 MB, for any file), so that a hostile file can neither exhaust the
+    // memory nor keep the reader busy. The rows are counted before any is
+    // made.
+    const size_t maxCells = std::max<size_t>(size_t(1) << 20, size_t(data.size()) * 8);
+    auto tooManyRows = [&](qsizetype rows) {
+        Fail(r,
+             QStringLiteral("%1 rows of %2 fields are more than a file of this size holds").arg(rows).arg(defs.size()));
+    };
 
     auto parseRows = [&]() {
+        if (size_t(tags.rows) * defs.size() > maxCells) tooManyRows(tags.rows);
         into.SetFields(defs);
         present.assign(size_t(into.nf), 0);
         int rowNo = 0;
         while (r.readNextStartElement()) {
             if (r.name() != u"ROW") Fail(r, QStringLiteral("unexpected element <%1> in ROWDATA").arg(r.name()));
             ++rowNo;
-            if (size_t(rowNo) * size_t(into.nf) > maxCells)
-                Fail(r, QStringLiteral("%1 rows of %2 fields are more than a file of this size holds")
-                            .arg(rowNo)
-                            .arg(into.nf));
+            if (size_t(rowNo) * size_t(into.nf) > maxCells) tooManyRows(rowNo);
             uint32_t slot = into.AllocSlot();
             std::fill(present.begin(), present.end(), 0);
             int state = 0;

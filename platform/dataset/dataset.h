@@ -12,7 +12,16 @@
 // engine's binary form is not written. A file is written to a temporary name
 // and renamed over the old one.
 //
-// A table and all its cursors are used from one thread.
+// A table and all its cursors are used from the thread that made the table
+// (by CreateDataSet, or by a load into a cursor that had none). Every
+// function that reads or changes the table or moves one of its cursors
+// checks it: called from any other thread it throws DataSetError, before it
+// has touched anything, in every build; a cursor on such a table freed on
+// another thread ends the program with that message, as a destructor cannot
+// throw. A cursor's own settings (file name, read-only, the settings read by
+// the inline accessors below) are not checked. There is no hand-over: a
+// thread that needs a table's rows makes its own table (from the file or
+// from SaveToXml).
 //
 // Errors are DataSetError exceptions. Abort() throws DataSetAbort, the silent
 // exception an event handler uses to cancel the operation that called it; it
@@ -92,6 +101,11 @@ enum LocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
 // Answer of a post-error handler: raise the error, drop it silently (the
 // dataset stays in its edit state), or try the post again.
 enum DataAction { daFail, daAbort, daRetry };
+
+// What a datapacket holds: the rows with the unmerged change log (a reload
+// has the same changes to undo or merge), or the rows as they are once the
+// log is merged.
+enum PacketContent { pcWithChangeLog, pcMerged };
 
 // A string field declared without a width gets this width.
 constexpr int DefaultStringSize = 20;
@@ -299,10 +313,13 @@ public:
     // them); the index definitions stay. A relative name is taken against the
     // current directory, '\' read as '/'.
     void LoadFromFile(const QString& fileName = QString());
-    // Writes the whole table with its unmerged change log.
-    void SaveToFile(const QString& fileName = QString()) const;
+    // Writes the whole table: by default with its unmerged change log; with
+    // pcMerged as the table would be once its log is merged, in one pass,
+    // the table itself keeping its log. A failed write throws and leaves the
+    // old file whole.
+    void SaveToFile(const QString& fileName = QString(), PacketContent content = pcWithChangeLog) const;
     // The datapacket text itself (UTF-8), for the file functions above.
-    QByteArray SaveToXml() const;
+    QByteArray SaveToXml(PacketContent content = pcWithChangeLog) const;
     void LoadFromXml(const QByteArray& data);
 
     // --- Clones
@@ -443,6 +460,8 @@ private:
     friend class platform::IndexDefs;
     friend struct dsdetail::Store;
 
+    inline void checkThread() const;  // in dscursor.h
+    [[noreturn]] void wrongThread() const;
     void checkActive() const;
     void checkCanModify() const;
     void checkBrowseMode();

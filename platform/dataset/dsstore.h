@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -64,6 +65,8 @@ struct Store {
     quint64 structGen = 1;  // any change of fields or indexes
     int changeCount = 0;
     std::vector<DataSet*> cursors;
+    // The thread that made the table, the only one that may use it.
+    const std::thread::id thread = std::this_thread::get_id();
     QPointer<DataSet> owner;
     // The file of an owner that closed while other cursors were still on the
     // table: the last cursor to leave writes the changes made after that.
@@ -103,7 +106,7 @@ struct Store {
 
 // Datapacket text. Reading builds a complete new store content (fields, rows,
 // change log) or throws DataSetError with the reason; indexes are not part of it.
-QByteArray WriteDatapacket(const Store& store);
+QByteArray WriteDatapacket(const Store& store, PacketContent content = pcWithChangeLog);
 void ReadDatapacket(const QByteArray& data, Store& into);
 
 QStringList SplitFieldList(const QString& fields);

@@ -249,6 +249,13 @@ TEST(Datapacket, RefusesSizesNoTableHas) {
     EXPECT_THROW(t.LoadFromXml(ManyFields(1025, 0)), DataSetError);
     EXPECT_THROW(t.LoadFromXml(ManyFields(1000, 8000)), DataSetError);
     EXPECT_THROW(t.LoadFromXml(ManyFields(1, 1, 5000)), DataSetError);  // a tag the XML reader takes long over
+    // Counted before any row is made: the message has every row of the file.
+    try {
+        t.LoadFromXml(ManyFields(1024, 1100));
+        ADD_FAILURE() << "1100 rows of 1024 fields loaded";
+    } catch (const DataSetError& e) {
+        EXPECT_TRUE(e.Message().contains("1100 rows of 1024 fields")) << e.Message().toStdString();
+    }
     t.LoadFromXml(ManyFields(1024, 1000));
     EXPECT_EQ(t.FieldCount(), 1024);
     EXPECT_EQ(t.RecordCount(), 1000);

@@ -30,8 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     back.CancelUpdates();
     if (back.ChangeCount() != 0) std::abort();
     (void)back.SaveToXml();
+    // The merged packet, written without merging, is what merging gives.
+    QByteArray merged = t.SaveToXml(platform::pcMerged);
     t.MergeChangeLog();
     if (t.ChangeCount() != 0) std::abort();
-    (void)t.SaveToXml();
+    if (t.SaveToXml() != merged) std::abort();
     return 0;
 }

@@ -147,6 +147,32 @@ TEST_F(DataSetHelpers, FailedSaveKeepsTheOldFileAndTheChanges) {
     EXPECT_EQ(Column(back, "Name"), QStringList({"new"}));
 }
 
+TEST_F(DataSetHelpers, SaveDataSetWritesTheMergedRowsAndThenMerges) {
+    DataSet ds;
+    MakeOrders(ds, {"1|a|1", "2|b|2", "3|c|3"});
+    ds.SetFileName("xml\\merged.xml");
+    SaveDataSet(&ds);
+    ASSERT_TRUE(ds.Locate("OrderNr", QString("2")));
+    ds.Delete();
+    ASSERT_TRUE(ds.Locate("OrderNr", QString("3")));
+    ds.Edit();
+    ds.FieldByName("Name").SetAsString("c2");
+    ds.Post();
+    ds.Append();
+    ds.FieldByName("OrderNr").SetAsString("4");
+    ds.Post();
+    SaveDataSet(&ds);
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    const QByteArray file = testfiles::ReadBytes(Path("xml/merged.xml"));
+    EXPECT_EQ(file, ds.SaveToXml());
+    EXPECT_FALSE(file.contains("RowState"));
+    EXPECT_EQ(QDir(Path("xml")).entryList(QDir::Files), QStringList({"merged.xml"}));  // no temporary file left
+    DataSet back;
+    back.LoadFromFile(Path("xml/merged.xml"));
+    EXPECT_EQ(Column(back, "OrderNr"), QStringList({"1", "3", "4"}));
+    EXPECT_EQ(Column(back, "Name"), QStringList({"a", "c2", ""}));
+}
+
 TEST_F(DataSetHelpers, SaveRootDataSetSavesTheTableThatOwnsTheRows) {
     EXPECT_FALSE(SaveRootDataSet(nullptr));
     DataSet owner;

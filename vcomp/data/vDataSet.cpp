@@ -26,15 +26,6 @@ QString ProgramFileName(const QString& name) {
     return platform::ResolvePath(stored, platform::ProgramDir());
 }
 
-// The datapacket of the table as it is once its change log is merged, made
-// without merging the table itself.
-QByteArray MergedPacket(const DataSet& table) {
-    DataSet copy;
-    copy.LoadFromXml(table.SaveToXml());
-    copy.MergeChangeLog();
-    return copy.SaveToXml();
-}
-
 void WriteDataFile(const QString& path, const QByteArray& packet) {
     QString error;
     if (!platform::WriteFileAtomic(path, packet, &error)) throw DataSetError(error);
@@ -96,7 +87,9 @@ void SaveDataSet(DataSet* DataSet) {
     }
     const QString path = ProgramFileName(DataSet->FileName());
     DataSet->SetFileName(path);
-    WriteDataFile(path, MergedPacket(*DataSet));
+    // The file gets the rows as they are once merged; the table merges only
+    // after the write, so a failed one keeps its changes for the next save.
+    DataSet->SaveToFile(path, platform::pcMerged);
     DataSet->MergeChangeLog();
 }
 

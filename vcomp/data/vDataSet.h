@@ -21,10 +21,11 @@
 
 // --- Saving
 
-// Nothing for a null table or one without changes. Otherwise the change log
-// is merged; with a file name, a relative name is first made absolute against
-// the program directory in the table itself, then the table is written. When
-// the write fails the exception reaches the caller and the table keeps its
+// Nothing for a null table or one without changes. Without a file name the
+// change log is merged. With one, a relative name is first made absolute
+// against the program directory in the table itself, the rows as they are
+// once merged are written in one pass, and then the log is merged. When the
+// write fails the exception reaches the caller and the table keeps its
 // unmerged changes, so a later save still writes them.
 void SaveDataSet(platform::DataSet* DataSet);
 // Follows the clone-source chain to the table that owns the data; when that
