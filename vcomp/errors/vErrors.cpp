@@ -54,9 +54,25 @@ TErrorChannels::~TErrorChannels() {
 
 // Registration ------------------------------------------------------------------
 
+void TErrorChannels::SetKindAdded(std::function<void(TCommError* Kind)> Added) {
+    std::lock_guard g(FKindsLock);
+    FKindAdded = std::move(Added);
+}
+
 bool TErrorChannels::AddKind(TCommError*& Kind, const QString& Id, const QString& Text, bool IsError, bool Show,
                              bool Log) {
-    std::lock_guard g(FKindsLock);
+    std::function<void(TCommError*)> added;
+    {
+        std::lock_guard g(FKindsLock);
+        if (!AddKindLocked(Kind, Id, Text, IsError, Show, Log)) return false;
+        added = FKindAdded;
+    }
+    if (added) added(Kind);
+    return true;
+}
+
+bool TErrorChannels::AddKindLocked(TCommError*& Kind, const QString& Id, const QString& Text, bool IsError, bool Show,
+                                   bool Log) {
     for (const auto& k : FKinds) {
         if (k->Id() == Id) {
             Kind = k.get();

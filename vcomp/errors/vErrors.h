@@ -79,6 +79,9 @@ public:
     // "Error_" + Id + "Show", with a number appended when another channel's
     // row already has that name (names ignore case).
     QString SwitchName(const TCommError* Kind, int Which) const;
+    // Told of every channel made after it is set, on the registering thread
+    // (the options form adds its row).
+    void SetKindAdded(std::function<void(TCommError* Kind)> Added);
     // Reads a stored option by its name; IniAbsentValue or empty when absent.
     // The default reads the settings store, section "FormErrorOpt-Params".
     std::function<QString(const QString& Name)> ReadStoredSwitch;
@@ -133,11 +136,13 @@ private:
     };
     QString Header() const;
     QString SwitchNameLocked(const TCommError* Kind, int Which) const;
+    bool AddKindLocked(TCommError*& Kind, const QString& Id, const QString& Text, bool IsError, bool Show, bool Log);
 
     // Registration.
     mutable std::mutex FKindsLock;
     std::deque<std::unique_ptr<TCommError>> FKinds;
-    std::deque<QString> FRowNames;  // lower-cased "Error_" + Id + suffix, per channel
+    std::deque<QString> FRowNames;  // "Error_" + Id, '#' and a number when taken, per channel
+    std::function<void(TCommError*)> FKindAdded;
 
     // The report path: the last text and the queue.
     mutable std::mutex FLock;

@@ -3,6 +3,9 @@
 #include "platform/ui/component.h"
 #include "vcomp/translate/vTranslate.h"
 
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMetaProperty>
 
 namespace {
@@ -21,8 +24,27 @@ QVariant Translated(const QVariant& English, int Language) {
     return TranslateTextTo(English.toString(), Language);
 }
 
+// The published property, or for Qt's own widgets the one that holds the
+// same text: a button's or label's caption is its text, a group box's its
+// title, a widget's hint its tool tip.
+QMetaProperty TextProperty(const QObject* c, const char* Property) {
+    QMetaProperty p = platform::FindProperty(c, QString::fromLatin1(Property), Qt::CaseSensitive);
+    if (p.isValid()) return p;
+    const char* own = nullptr;
+    if (qstrcmp(Property, "Caption") == 0) {
+        if (qobject_cast<const QAbstractButton*>(c) || qobject_cast<const QLabel*>(c)) own = "text";
+        if (qobject_cast<const QGroupBox*>(c)) own = "title";
+    } else if (qstrcmp(Property, "Hint") == 0 && c->isWidgetType()) {
+        own = "toolTip";
+    }
+    if (!own) return {};
+    const QMetaObject* m = c->metaObject();
+    const int i = m->indexOfProperty(own);
+    return i < 0 ? QMetaProperty() : m->property(i);
+}
+
 void TranslateProperty(QObject* c, const char* Property, int Language) {
-    const QMetaProperty p = platform::FindProperty(c, QString::fromLatin1(Property), Qt::CaseSensitive);
+    const QMetaProperty p = TextProperty(c, Property);
     if (!p.isValid() || !p.isWritable() || !p.isReadable()) return;
     const int type = p.metaType().id();
     if (type != QMetaType::QString && type != QMetaType::QStringList) return;

@@ -5,7 +5,9 @@
 // |-------------------------------------------------------|-------------------------|
 // | Caption, Hint, Pages, DisplayLabel, Prompt, Items     | every component         |
 // | Lines                                                 | memos                   |
-// Drive combo boxes and directory list boxes are left alone, and so is every
+// Qt's own widgets, which publish none of these names, have theirs: a
+// button's or label's text is its Caption, a group box's title, a widget's
+// tool tip its Hint. Drive combo boxes and directory list boxes are left alone, and so is every
 // component whose name is in Restrictions (exact match). A text property is
 // translated whole, a string list item by item.
 //
