@@ -1,6 +1,7 @@
 // The error options form and the comment dialog.
 #include "vcomp/errors/forms/vErrorComment.h"
 #include "vcomp/errors/forms/vErrorOpt.h"
+#include "vcomp/errors/forms/vErrorWindow.h"
 
 #include "platform/ui/form.h"
 #include "tests/common/testfiles.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -247,4 +249,135 @@ TEST_F(ErrorForms, DeleteTakesTheEntryOutAndTheNextNewCommentSavesIt) {
     });
     EXPECT_TRUE(AskAndReportComment());
     EXPECT_EQ(testfiles::ReadBytes(CommentsFileName()), "d\r\na\r\nc\r\n");
+}
+
+// The error window ------------------------------------------------------------------------
+
+namespace {
+
+class ErrorWindowTest : public ErrorForms {
+protected:
+    void SetUp() override {
+        ErrorForms::SetUp();
+        if (!inst) return;
+        TErrors::ShowLogError = [this](const QString& m) { logErrors << m; };
+    }
+    void TearDown() override {
+        window.reset();
+        TErrors::ShowLogError = {};
+        ErrorForms::TearDown();
+    }
+    void MakeWindow() {
+        window.reset(platform::NewForm<TErrors>(nullptr, *errors));
+        errors->SetHeader([](QString& s) { s = "H"; });
+    }
+    QStringList Screen() {
+        QString t = window->FErrorScreen->toPlainText();
+        return t.isEmpty() ? QStringList() : t.split('\n');
+    }
+    QStringList File() {
+        QFile f(inst->start + "/errorlog.txt");
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QStringList l = QString::fromLatin1(f.readAll()).split("\r\n");
+        l.removeAll(QString());
+        return l;
+    }
+    void Settle() {
+        ASSERT_TRUE(ProcessUntil([&] { return errors->Pending() == 0; }));
+        QCoreApplication::processEvents();
+    }
+    std::unique_ptr<TErrors> window;
+    QStringList logErrors;
+};
+
+}  // namespace
+
+TEST_F(ErrorWindowTest, LinesReachTheListAndTheFileThroughTheQueue) {
+    TCommError* k = Kind("k", true, true);
+    k->Report("before the window");
+    MakeWindow();
+    k->Report("from a worker");
+    Settle();
+    EXPECT_EQ(Screen().size(), 2);
+    EXPECT_TRUE(Screen().last().endsWith("\tk\tfrom a worker"));
+    EXPECT_EQ(File().size(), 2);
+}
+
+TEST_F(ErrorWindowTest, AfterTheWindowWasClosedOnlyTheFileGetsLines) {
+    MakeWindow();
+    TCommError* k = Kind("k", true, true);
+    window->show();
+    k->Report("shown");
+    Settle();
+    window->ButtonClose->click();
+    k->Report("closed");
+    Settle();
+    EXPECT_EQ(Screen(), QStringList{"H\tk\tshown"});
+    window->show();
+    k->Report("shown again");
+    Settle();
+    EXPECT_EQ(Screen(), (QStringList{"H\tk\tshown", "H\tk\tshown again"}));
+    EXPECT_EQ(File(), (QStringList{"H\tk\tshown", "H\tk\tclosed", "H\tk\tshown again"}));
+}
+
+TEST_F(ErrorWindowTest, ClearEmptiesTheListAndTheSameTextIsWrittenAgain) {
+    MakeWindow();
+    TCommError* k = Kind("k", true, false);
+    k->Report("same");
+    k->Report("same");
+    Settle();
+    EXPECT_EQ(Screen().size(), 1);
+    window->ButtonClear->click();
+    EXPECT_TRUE(Screen().isEmpty());
+    k->Report("same");
+    Settle();
+    EXPECT_EQ(Screen(), QStringList{"H\tk\tsame"});
+}
+
+TEST_F(ErrorWindowTest, TheFifthCountedLineOpensTheWindowOnceAutoShowIsOn) {
+    MakeWindow();
+    TCommError* e = nullptr;
+    errors->AddKind(e, "le", "Line error", true, true, false);
+    for (int i = 0; i < 5; ++i) e->Report(QString::number(i));
+    Settle();
+    EXPECT_FALSE(window->isVisible()) << "AutoShow is off until the drives are checked";
+    window->SetAutoShow(true);
+    for (int i = 5; i < 10; ++i) e->Report(QString::number(i));
+    Settle();
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(ErrorWindowTest, MarkWritesOnlyOnceChannelMaIsSwitchedOn) {
+    MakeWindow();
+    window->show();
+    window->ButtonMark->click();
+    Settle();
+    EXPECT_TRUE(Screen().isEmpty());
+    TCommError* ma = errors->FindKind("ma");
+    ASSERT_NE(ma, nullptr);
+    window->FormErrorOpt->Box(ma, 0)->click();
+    window->ButtonMark->click();
+    Settle();
+    EXPECT_EQ(Screen(), QStringList{"H\tma\tMark: ----------------------------"});
+}
+
+TEST_F(ErrorWindowTest, FreeingTheWindowWritesWhatWasPostedAndNotYetWritten) {
+    MakeWindow();
+    TCommError* k = Kind("k", false, true);
+    k->Report("one");
+    k->Report("two");
+    window.reset();
+    EXPECT_EQ(File(), (QStringList{"H\tk\tone", "H\tk\ttwo"}));
+    QCoreApplication::processEvents();  // the queued drain finds no window
+}
+
+TEST_F(ErrorWindowTest, AnUnwritableLogIsSaidOnce) {
+    errors = std::make_unique<TErrorChannels>(inst->start + "/missing/errorlog.txt", 100);
+    MakeWindow();
+    TCommError* k = Kind("k", false, true);
+    k->Report("a");
+    Settle();
+    k->Report("b");
+    Settle();
+    EXPECT_EQ(logErrors, QStringList{"Can't write log file " + inst->start + "/missing/errorlog.txt!"});
 }
