@@ -269,6 +269,9 @@ protected:
     }
     void MakeWindow() {
         window.reset(platform::NewForm<TErrors>(nullptr, *errors));
+        // Shown but never painted: Qt paints large areas on helper threads
+        // that the race checker cannot follow.
+        window->setAttribute(Qt::WA_DontShowOnScreen);
         errors->SetHeader([](QString& s) { s = "H"; });
     }
     QStringList Screen() {
