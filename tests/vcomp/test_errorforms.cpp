@@ -1,6 +1,7 @@
 // The error options form and the comment dialog.
 #include "vcomp/errors/forms/vErrorComment.h"
 #include "vcomp/errors/forms/vErrorOpt.h"
+#include "vcomp/counters/vParam.h"
 #include "vcomp/errors/forms/vErrorWindow.h"
 
 #include "platform/ui/form.h"
@@ -383,4 +384,24 @@ TEST_F(ErrorWindowTest, AnUnwritableLogIsSaidOnce) {
     k->Report("b");
     Settle();
     EXPECT_EQ(logErrors, QStringList{"Can't write log file " + inst->start + "/missing/errorlog.txt!"});
+}
+
+TEST_F(ErrorWindowTest, TheErrorLimitIsAStoredParameter) {
+    MakeWindow();
+    EXPECT_EQ(window->ParamErrorLimit->Value(), 5);
+    EXPECT_EQ(errors->ErrorLimit(), 5);
+    window->ParamErrorLimit->SetValue(2);
+    EXPECT_EQ(errors->ErrorLimit(), 2);
+    window.reset();
+    ASSERT_FALSE(store->Writes.filter("Errors-Params|").isEmpty()) << store->Writes.join(";").toStdString();
+
+    MakeWindow();
+    EXPECT_EQ(errors->ErrorLimit(), 2) << "the stored limit counts from the start";
+    window->SetAutoShow(true);
+    TCommError* e = nullptr;
+    errors->AddKind(e, "le", "Line error", true, true, false);
+    e->Report("one");
+    e->Report("two");
+    Settle();
+    EXPECT_TRUE(window->isVisible());
 }

@@ -1,14 +1,15 @@
 #include "vcomp/errors/forms/vErrorWindow.h"
 
 #include "platform/ui/uithread.h"
+#include "vcomp/counters/vParam.h"
 #include "vcomp/errors/forms/vErrorComment.h"
+#include "vcomp/log/vLog.h"
 #include "vcomp/persist/vIniSave.h"
 #include "vcomp/translator/vTranslator.h"
 
 #include <QCheckBox>
 #include <QHideEvent>
 #include <QShowEvent>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -16,7 +17,7 @@
 TErrors* ErrorWindow = nullptr;
 
 std::function<void(const QString& Message)> TErrors::ShowLogError = [](const QString& Message) {
-    QMessageBox::warning(nullptr, QString(), Message);
+    if (ShowLogFileError) ShowLogFileError(Message);
 };
 
 TErrors::TErrors(TErrorChannels& Channels, QWidget* Parent) : TForm(Parent), FChannels(Channels) {
@@ -37,6 +38,14 @@ TErrors::TErrors(TErrorChannels& Channels, QWidget* Parent) : TForm(Parent), FCh
     ButtonMark->setToolTip(QStringLiteral("Mark's a searchpoint"));
     ButtonClear = button("ButtonClear", "&Clear", 184);
     ButtonOptions = button("ButtonOptions", "&Options", 258);
+    ParamErrorLimit = platform::NewComponent<TvParam>(this, QStringLiteral("ParamErrorLimit"), this);
+    ParamErrorLimit->SetCaption(QStringLiteral("Error limit"));
+    ParamErrorLimit->SetMaxValue(100000);
+    ParamErrorLimit->SetLabelWidth(50);
+    ParamErrorLimit->SetValue(5);
+    ParamErrorLimit->setGeometry(334, 4, 84, 24);
+    ParamErrorLimit->AfterChange = [this](QObject*, double Value) { FChannels.SetErrorLimit(Value); };
+    FChannels.SetErrorLimit(ParamErrorLimit->Value());
     ButtonComment = button("ButtonComment", "Comm&ent", 420);
     ButtonClose = button("ButtonClose", "Clo&se", 494);
     FErrorScreen = platform::NewComponent<QPlainTextEdit>(this, QStringLiteral("FErrorScreen"), this);

@@ -16,9 +16,8 @@
 // | "Comm&ent"            | the comment dialog                                |
 // | "Clo&se"              | closes the window                                 |
 //
-// The "Error limit" parameter belongs on the settings bar; until the
-// parameter component exists the limit is the registry's (5), set with
-// TErrorChannels::SetErrorLimit.
+// The "Error limit" parameter (5 at first, kept in the settings) is the
+// registry's limit of counted lines.
 #pragma once
 
 #include "platform/ui/form.h"
@@ -33,6 +32,7 @@ class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
 class TSavePos;
+class TvParam;
 
 class TErrors : public platform::TForm, public TErrorSink {
     Q_OBJECT
@@ -57,8 +57,8 @@ public:
     void AddScreenLine(const QString& Line) override;
     void ShowErrorWindow() override { ShowWindow(); }
 
-    // The error log's failure message, shown once per run of failures; a
-    // warning box by default.
+    // The error log's failure message, shown once per run of failures; by
+    // default the general log's report (ShowLogFileError).
     static std::function<void(const QString& Message)> ShowLogError;
 
     QPlainTextEdit* FErrorScreen;
@@ -66,6 +66,7 @@ public:
     QPushButton* ButtonMark;
     QPushButton* ButtonClear;
     QPushButton* ButtonOptions;
+    TvParam* ParamErrorLimit;
     QPushButton* ButtonComment;
     QPushButton* ButtonClose;
     TSavePos* SavePos;
