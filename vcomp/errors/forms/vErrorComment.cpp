@@ -1,5 +1,6 @@
 #include "vcomp/errors/forms/vErrorComment.h"
 
+#include "platform/kernel/report.h"
 #include "platform/text/text.h"
 #include "vcomp/errors/vErrors.h"
 #include "vcomp/translator/vTranslateForm.h"
@@ -70,10 +71,9 @@ bool AskAndReportComment() {
     if (!items.contains(comment)) {
         items.prepend(comment);
         QString error;
-        if (!platform::WriteTextLines(CommentsFileName(), items, &error)) {
-            ErrorChannels();
-            ErrorKindNe->Report(error);
-        }
+        // The comment itself is still logged; the lost history is said.
+        if (!platform::WriteTextLines(CommentsFileName(), items, &error))
+            platform::ReportError("comment history", error.toStdString());
     }
     ErrorChannels();
     ErrorKindCo->Report(comment);
