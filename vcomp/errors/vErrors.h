@@ -116,7 +116,7 @@ public:
     // many and wakes again for the rest, so that one drain never holds the
     // user-interface thread long.
     void Drain(int MaxLines = 0);
-    static constexpr int DrainSlice = 2000;
+    static constexpr int DrainSlice = 500;
     void SetExtraWriter(std::function<void(const QString& Line)> Writer);
     void ShowWindow();
     // The error log's failure report ("Can't write log file ...!"), once per
