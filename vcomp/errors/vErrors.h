@@ -9,7 +9,7 @@
 // Report(Kind, Line), from any thread:
 // | step | rule                                                              |
 // |------|-------------------------------------------------------------------|
-// | 1    | nothing unless (ShowErrors and Kind.Show) or Kind.Log: a channel   |
+// | 1    | nothing unless (ShowErrors and Kind.Show) or Kind.Log: a channel  |
 // |      | whose only switch is Ext writes nothing                           |
 // | 2    | a Line equal to the last reported Line (any channel) is dropped   |
 // | 3    | the line is the header, a tab, Kind.Id, a tab and Line            |
