@@ -1,6 +1,8 @@
 #include "logic/logicreport.h"
 
 #include "platform/kernel/report.h"
+#include "vcomp/errors/vCommError.h"
+#include "vcomp/errors/vErrors.h"
 
 #include <mutex>
 
@@ -48,6 +50,20 @@ bool AskLogicQuestion(const QString& Text) {
     return f ? f(Text) : false;
 }
 
+TCommError* ErrorKindPd = nullptr;
+
+void RegisterLogicChannels() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterErrorKind(ErrorKindPd, QStringLiteral("pd"), QStringLiteral("Program debug"), false, false, false);
+    });
+}
+
 void LogProgramDebug(const QString& Text) {
-    if (auto f = Get(&Handlers::debug)) f(Text);
+    if (auto f = Get(&Handlers::debug)) {
+        f(Text);
+        return;
+    }
+    RegisterLogicChannels();
+    if (ErrorKindPd && ErrorKindPd->Active()) ErrorKindPd->Report(Text);
 }

@@ -7,7 +7,8 @@
 // |-------------------|-----------------------------------------------------|
 // | ShowLogicMessage  | platform::ReportError("logic programs", text)       |
 // | AskLogicQuestion  | false: nothing the operator did not confirm is done |
-// | LogProgramDebug   | dropped (the channel is off by default)             |
+// | LogProgramDebug   | channel "pd" (registered by RegisterLogicChannels,  |
+// |                   | off until the operator switches it on)              |
 //
 // Every call is safe from any thread; a handler that must run on the
 // user-interface thread queues itself there.
@@ -23,6 +24,12 @@ using TLogicQuestion = std::function<bool(const QString& Text)>;
 void SetLogicMessageHandler(TLogicMessage Handler);
 void SetLogicQuestionHandler(TLogicQuestion Handler);
 void SetProgramDebugLog(TLogicMessage Handler);
+
+class TCommError;
+// Channel "pd", "Program debug": IsError, Show and Log off.
+extern TCommError* ErrorKindPd;
+// Registers "pd" once; safe from any thread.
+void RegisterLogicChannels();
 
 void ShowLogicMessage(const QString& Text);
 bool AskLogicQuestion(const QString& Text);

@@ -2,6 +2,7 @@
 
 #include "logic/calcsteps.h"
 #include "logic/flowsteps.h"
+#include "logic/logicreport.h"
 #include "logic/stepprogram.h"
 #include "platform/kernel/kernel.h"
 #include "vcomp/text/vdouble.h"
@@ -127,6 +128,7 @@ void RegisterStep(std::unique_ptr<TStepBasic> Prototype) {
 void InitLogicSteps() {
     static std::once_flag once;
     std::call_once(once, [] {
+        RegisterLogicChannels();
         StepDummy = new TStepDummy;
         // The families register in the order they initialise: flow control
         // (with "Double"), then the I/O, Post and device-parameter steps,

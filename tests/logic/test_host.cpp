@@ -3,6 +3,7 @@
 #include "logic/proghost.h"
 #include "logictest.h"
 #include "platform/kernel/threadcontext.h"
+#include "vcomp/errors/vCommError.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,19 @@ TEST_F(Host, AMissingProgramFromAnotherThreadIsHandedToTheUserInterface) {
     queued[0]();  // as the user-interface thread runs it
     EXPECT_EQ(cap.Questions().size(), 1);
     EXPECT_GE(host->Steps.IndexOfId("FromWorker"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProgramDebugChannel, IsRegisteredOffWithTheSteps) {
+    InitLogicSteps();
+    ASSERT_NE(ErrorKindPd, nullptr);
+    EXPECT_EQ(ErrorKindPd->Id(), "pd");
+    EXPECT_EQ(ErrorKindPd->Text(), "Program debug");
+    EXPECT_FALSE(ErrorKindPd->IsError());
+    EXPECT_FALSE(ErrorKindPd->Active());
 }
 
 }  // namespace
