@@ -239,6 +239,7 @@ void Close() {
         b.open.store(false, std::memory_order_release);
         for (Slot& s : b.bitSlots) {
             s.image = nullptr;
+            s.name.clear();
             s.simulated.store(true, kRelaxed);
         }
         b.mappedInputs.store(0, kRelaxed);

@@ -191,6 +191,13 @@ TTCatIODataInput::TTCatIODataInput(uint16_t port, int32_t size) : TTCatIoData(po
 
 bool TTCatIODataInput::UpdateLocked() {
     status_ = TcIoInputUpdate(port_);
+    // Every update, a read's as well as the change test's, is compared with
+    // the copy: a waiter that read an input going off before the input thread
+    // looked must still be woken when it comes on again within one cycle.
+    if (image_ && std::memcmp(copy_.data(), image_, size_t(size_)) != 0) {
+        std::memcpy(copy_.data(), image_, size_t(size_));
+        changed_ = true;
+    }
     return status_ == 0;
 }
 
@@ -202,9 +209,9 @@ bool TTCatIODataInput::Update() {
 bool TTCatIODataInput::Changed() {
     Lock l(lock_);
     UpdateLocked();
-    if (!image_ || std::memcmp(copy_.data(), image_, size_t(size_)) == 0) return false;
-    std::memcpy(copy_.data(), image_, size_t(size_));
-    return true;
+    const bool changed = changed_;
+    changed_ = false;
+    return changed;
 }
 
 TTCatIODataOutput::TTCatIODataOutput(uint16_t port, int32_t size) : TTCatIoData(port, size) {

@@ -94,13 +94,17 @@ class TTCatIODataInput : public TTCatIoData {
 public:
     TTCatIODataInput(uint16_t port, int32_t size);
     bool Update() override;
-    // Updates the image, compares it with its copy, refreshes the copy:
-    // true when any byte changed.
+    // Updates the image: true when any byte changed since the last change
+    // test, at this update or at the updates of reads in between (each is
+    // compared with the copy, which it then refreshes).
     bool Changed();
 
 protected:
     void BeforeRead() override { UpdateLocked(); }
     bool UpdateLocked();
+
+private:
+    bool changed_ = false;
 };
 
 class TTCatIODataOutput : public TTCatIoData {

@@ -182,6 +182,22 @@ TEST_F(TwinCat, TheChangeTestIsTrueOnceThenFalseAlsoPastByte1000) {
     }
 }
 
+// A program's read between two change tests moves the image on; an input
+// that it saw go off and that comes on again before the next test is still
+// a change, or a waiter that read "off" would sleep on an input that is on.
+TEST_F(TwinCat, TheChangeTestCountsChangesThatReadsSawInBetween) {
+    Load("full");
+    ASSERT_EQ(TcIoOpen(), 0);
+    TTCatIODataInput in(kPort, 4);
+    SetField(kPort, 2, {0x01});
+    EXPECT_TRUE(in.Changed());
+    SetField(kPort, 2, {0x00});
+    EXPECT_FALSE(in.ReadBit(2, 0)) << "a waiter reads the input off";
+    SetField(kPort, 2, {0x01});
+    EXPECT_TRUE(in.Changed()) << "on again: the waiter must be woken";
+    EXPECT_FALSE(in.Changed());
+}
+
 TEST_F(TwinCat, OutputImagesSendWhatIsWrittenAndRegisterWithTheOutputThread) {
     Load("full");
     ASSERT_EQ(TcIoOpen(), 0);
