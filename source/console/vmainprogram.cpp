@@ -1,6 +1,7 @@
 #include "source/console/vmainprogram.h"
 
 #include "platform/ui/component.h"
+#include "platform/ui/endsignals.h"
 #include "platform/ui/form.h"
 #include "platform/ui/singleinstance.h"
 #include "source/console/V3700Tausta.h"
@@ -9,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QtGlobal>
+
+#include <csignal>
 
 const std::vector<TCreationRow>& CreationList() {
     static const std::vector<TCreationRow> rows = {
@@ -37,7 +40,32 @@ void ShutDown() {
     ReleaseFirstPhase();
 }
 
+namespace {
+
+const char* SignalName(int signal) {
+    switch (signal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "a signal";
+    }
+}
+
+}  // namespace
+
 int RunMainProgram(platform::SingleInstance& instance) {
+    // From here on a signal to end takes the way of closing the program: the
+    // loop quits and ShutDown runs. The watcher stays until ShutDown is
+    // over, so a second signal cannot cut it short.
+    platform::EndSignals endSignals([](int signal) {
+        const QString text = QStringLiteral("vilo3700: ended by %1").arg(QLatin1String(SignalName(signal)));
+        qInfo("%s", qPrintable(text));
+        WriteStartLog(text);
+    });
     platform::SetApplicationTitle(QStringLiteral("Vilo 3700"));
     InstallWidgetDialogs();
 
