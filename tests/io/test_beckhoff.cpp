@@ -312,3 +312,27 @@ TEST(BeckhoffMarker, OnlyTheFilesExistenceInTheStartDirectoryCounts) {
     EXPECT_TRUE(BeckhoffMarkerExists(dir.path()));
     EXPECT_FALSE(BeckhoffMarkerExists(QString()));
 }
+
+TEST_F(Beckhoff, CounterEntriesFollowTheirRules) {
+    Start(InputsAndOutputs(1, 1), Encoders());
+    EXPECT_EQ(IoDriver->SetCounterDirectionInverse(3, IoTrue), IoFalse);
+    EXPECT_EQ(IoDriver->SetCounterDirectionInverse(3, IoTrue), IoTrue);
+    SetField(BhIoCountersPort, 4, Le32(40));
+    EXPECT_EQ(IoDriver->ReadCounter(3), -40.0) << "counting backwards";
+    IoDriver->SetCounterDirectionInverse(3, IoFalse);
+
+    IoDriver->SetCounterMultiplier(3, 1e-9);  // ignored
+    EXPECT_EQ(IoDriver->ReadCounter(3), 40.0);
+    IoDriver->SetCounterMultiplier(3, 0.5);  // multiplier and speed multiplier were equal: both change
+    EXPECT_EQ(IoDriver->ReadCounter(3), 20.0);
+    IoDriver->SetCntSpeedMultiplier(3, 4.0);
+    IoDriver->SetCounterMultiplier(3, 0.25);  // now they differ: only the multiplier
+    EXPECT_EQ(IoDriver->ReadCounter(3), 10.0);
+
+    IoDriver->SetCntSpeed(3, 99.0);  // a real counter while open: no preset
+    EXPECT_EQ(IoDriver->ReadCntSpeed(3), 0.0);
+    EXPECT_EQ(IoDriver->SetCounterSimulated(3, IoTrue), IoFalse) << "answers the previous flag";
+    EXPECT_EQ(IoDriver->IsCounterSimulated(3), IoTrue);
+    IoDriver->SetCntSpeed(3, 5.0);
+    EXPECT_EQ(IoDriver->ReadCntSpeed(3), 20.0) << "abs(speed x speed multiplier)";
+}
