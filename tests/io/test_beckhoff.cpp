@@ -336,3 +336,31 @@ TEST_F(Beckhoff, CounterEntriesFollowTheirRules) {
     IoDriver->SetCntSpeed(3, 5.0);
     EXPECT_EQ(IoDriver->ReadCntSpeed(3), 20.0) << "abs(speed x speed multiplier)";
 }
+
+// Bit and counter calls from several threads while the provider closes and
+// opens again underneath them: no call uses an image that has gone (the
+// sanitizer builds run this too).
+TEST_F(Beckhoff, CallsDuringCloseAndOpenUseNoImageThatHasGone) {
+    Start(InputsAndOutputs(30, 30), Encoders());
+    std::atomic<bool> quit{false};
+    std::vector<std::thread> callers;
+    for (int n = 0; n < 4; ++n)
+        callers.emplace_back([&, n] {
+            for (int32_t i = 0; !quit.load(); i = (i + 1) % BhIoBitCount) {
+                IoDriver->SetBit(24 + (i % 24), ToIoBool(i & 1));
+                (void)IoDriver->GetBit(i);
+                (void)IoDriver->GetGate(i % 13);
+                (void)IoDriver->ReadCounter(1 + n);
+                QString name;
+                IoDriver->GetBitName(i, name);
+            }
+        });
+    for (int round = 0; round < 20; ++round) {
+        SetField(BhIoTaskPort, 0, {uint8_t(round)});
+        IoDriver->DeleteDriver();
+        EXPECT_EQ(IoDriver->CreateDriver(0, 0), IoTrue);
+    }
+    quit = true;
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(Name(0), QStringLiteral("term 1 (inputs).ch0"));
+}
