@@ -364,3 +364,45 @@ TEST_F(Beckhoff, CallsDuringCloseAndOpenUseNoImageThatHasGone) {
     for (auto& t : callers) t.join();
     EXPECT_EQ(Name(0), QStringLiteral("term 1 (inputs).ch0"));
 }
+
+TEST_F(Beckhoff, EachFailedStepOfTheUploadIsReportedAndThePortClosed) {
+    Start(InputsAndOutputs(2, 1), Encoders());
+    auto fail = ads_->Hook<decltype(&FakeAds_Fail)>("FakeAds_Fail");
+    auto openPorts = ads_->Hook<decltype(&FakeAds_OpenPorts)>("FakeAds_OpenPorts");
+    struct Case {
+        const char* step;
+        const char* report;
+    };
+    const Case cases[] = {{"open", "Beckhoff: Failed to get local address"},
+                          {"address", "Beckhoff: Failed to get local address"},
+                          {"info", "Beckhoff: Failed to load symbol info"},
+                          {"table", "Beckhoff: Failed to load symbol table"}};
+    for (const Case& c : cases) {
+        fail(c.step, 1861);
+        const qsizetype before = Reports().size();
+        TBhIoSymbols symbols;
+        EXPECT_FALSE(BhIoUploadSymbols(BhIoTaskPort, symbols)) << c.step;
+        EXPECT_TRUE(symbols.Symbols.empty()) << c.step;
+        EXPECT_EQ(Reports().mid(before), QStringList{QLatin1String(c.report)}) << c.step;
+        EXPECT_EQ(openPorts(), 0) << c.step;
+        fail(c.step, 0);
+    }
+    TBhIoSymbols symbols;
+    ASSERT_TRUE(BhIoUploadSymbols(BhIoTaskPort, symbols));
+    ASSERT_EQ(symbols.Symbols.size(), 3u);
+    EXPECT_TRUE(symbols.Symbols[0].Input);
+    EXPECT_FALSE(symbols.Symbols[2].Input);
+    EXPECT_EQ(symbols.InputSize, 1);
+    EXPECT_EQ(symbols.OutputSize, 1);
+    EXPECT_EQ(openPorts(), 0);
+}
+
+TEST_F(Beckhoff, ASymbolFarPastAnyImageIsIgnoredAndReported) {
+    AdsTable t;
+    t.Add("near", "BIT", 5, 1).Add("far", "BIT", 9000000, 1).Add("huge", "DWORD", 0xFFFFFFF0u, 4);
+    Start(t, Encoders());
+    EXPECT_EQ(Name(0), QStringLiteral("near"));
+    EXPECT_EQ(Name(1), QString());
+    EXPECT_EQ(Reports().filter(QStringLiteral("2 symbols of port 301 lie past")).size(), 1)
+        << Reports().join('\n').toStdString();
+}
