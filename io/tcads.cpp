@@ -60,22 +60,22 @@ struct TypeName {
 };
 
 // The first name of a code is the one a code gives back.
-constexpr std::array<TypeName, 21> kTypes = {
-    {{"BIT", 1},    {"BIT2", 2},   {"BIT3", 3},    {"BIT4", 4},   {"BIT5", 5},    {"BIT6", 6},    {"BIT7", 7},
-     {"BYTE", 8},   {"UINT8", 8},  {"INT8", 9},    {"WORD", 10},  {"UINT16", 10}, {"INT16", 11},  {"UINT24", 12},
-     {"INT24", 13}, {"DWORD", 14}, {"UINT32", 14}, {"INT32", 15}, {"FLOAT", 16},  {"DOUBLE", 17}, {"XX", 0}}};
+constexpr std::array<TypeName, 20> kTypes = {
+    {{"BIT", 1},    {"BIT2", 2},   {"BIT3", 3},    {"BIT4", 4},   {"BIT5", 5},    {"BIT6", 6},   {"BIT7", 7},
+     {"BYTE", 8},   {"UINT8", 8},  {"INT8", 9},    {"WORD", 10},  {"UINT16", 10}, {"INT16", 11}, {"UINT24", 12},
+     {"INT24", 13}, {"DWORD", 14}, {"UINT32", 14}, {"INT32", 15}, {"FLOAT", 16},  {"DOUBLE", 17}}};
 
 }  // namespace
 
 int32_t TypeNameToCode(const QString& name) {
     for (const TypeName& t : kTypes)
-        if (t.code != 0 && name == QLatin1String(t.name)) return t.code;
+        if (name == QLatin1String(t.name)) return t.code;
     return 0;
 }
 
 QString TypeCodeToName(int32_t code) {
     for (const TypeName& t : kTypes)
-        if (t.code == code && code != 0) return QString::fromLatin1(t.name);
+        if (t.code == code) return QString::fromLatin1(t.name);
     return QStringLiteral("XX");
 }
 
