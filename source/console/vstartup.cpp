@@ -1,16 +1,17 @@
 #include "source/console/vstartup.h"
 
 #include "io/v6cio.h"
-#include "vcomp/settings/vIniReadOrder.h"
 #include "platform/kernel/report.h"
 #include "platform/text/paths.h"
-#include "platform/text/text.h"
+#include "vcomp/errors/vErrorReporter.h"
+#include "vcomp/errors/vErrors.h"
+#include "vcomp/log/V6Header.h"
+#include "vcomp/log/vLog.h"
+#include "vcomp/settings/vIniReadOrder.h"
 
-#include <QDateTime>
 #include <QDir>
 
 #include <cstdio>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -26,27 +27,13 @@ std::vector<TRelease>& Releases() {
     return r;
 }
 
-std::mutex g_logLock;
-QString g_logFile;  // empty while no log is open
-
-// The reporter of the first phase on: stderr as before, and the log.
+// The reporter of the first phase on: stderr as before, and the general log.
 void ReportToStderrAndLog(const std::string& context, const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", context.c_str(), text.c_str());
-    WriteStartLog(QString::fromStdString(context + ": " + text));
+    WriteLog(QString::fromStdString(context + ": " + text));
 }
 
 }  // namespace
-
-void WriteStartLog(const QString& text) {
-    // Errors are reported from any thread; one lock keeps their lines whole
-    // and in order.
-    std::lock_guard g(g_logLock);
-    if (g_logFile.isEmpty()) return;
-    const QString line =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + QLatin1Char(' ') + text;
-    QString error;
-    if (!platform::AppendTextLines(g_logFile, {line}, &error)) std::fprintf(stderr, "%s\n", qPrintable(error));
-}
 
 void AddFirstPhaseRelease(const QString& name, std::function<void()> release) {
     Releases().push_back({name, std::move(release)});
@@ -67,22 +54,29 @@ void RunFirstPhase() {
     const QString startDir = QDir::currentPath();
     platform::SetStartDir(startDir);
 
-    {
-        std::lock_guard g(g_logLock);
-        g_logFile = platform::StartDir() + QStringLiteral("/log.txt");
-    }
+    InitGeneralLog();
     platform::ErrorReporter formerReporter = platform::SetErrorReporter(ReportToStderrAndLog);
     AddFirstPhaseRelease(QStringLiteral("log"), [formerReporter] {
         platform::SetErrorReporter(formerReporter);
-        std::lock_guard g(g_logLock);
-        g_logFile.clear();
+        DoneGeneralLog();
     });
 
     InitGlobalReadOrder();
     AddFirstPhaseRelease(QStringLiteral("settings store"), [] { DoneGlobalReadOrder(); });
 
+    // The error log: the general log's line header, and the errors caught at
+    // the boundary on channel "ne" (where it writes nowhere, as before).
+    ErrorChannels().SetHeader(LogHeader);
+    InstallErrorChannelReporter();
+    AddFirstPhaseRelease(QStringLiteral("error log"), [] { FlushErrors(); });
+
     InitializeIoDriver(startDir);
-    AddFirstPhaseRelease(QStringLiteral("I/O driver"), [] { FinalizeIoDriver(); });
+    // Log lines carry the machine clock and the line counter from here on.
+    SetLogHeader(MachineLogHeader);
+    AddFirstPhaseRelease(QStringLiteral("I/O driver"), [] {
+        SetLogHeader(nullptr);
+        FinalizeIoDriver();
+    });
 
     // Every later relative file name resolves against the program directory.
     InitSDir();

@@ -14,13 +14,6 @@
 // the modules' objects in order, and changes to the program directory.
 void RunFirstPhase();
 
-// Appends a line to "log.txt" in the start directory: the local time, a
-// blank, then text (Windows-1252, CRLF, as the other text files). Does
-// nothing before the first phase has opened the log or after its release.
-// The program's log files, with their own line header, take this over when
-// they exist.
-void WriteStartLog(const QString& text);
-
 // Registers the release of an object the first phase has made.
 void AddFirstPhaseRelease(const QString& name, std::function<void()> release);
 // Releases what the first phase made, newest first; each release runs once.

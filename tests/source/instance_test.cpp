@@ -179,7 +179,7 @@ TEST_F(Installation, ASignalToEndEndsTheProgramThroughItsShutDownWithExitCodeZer
             QFile f(dir_ + "/log.txt");
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
-        EXPECT_TRUE(log.contains(QByteArray(" vilo3700: ended by ") + c.name + "\r\n")) << log.toStdString();
+        EXPECT_TRUE(log.contains(QByteArray("\tvilo3700: ended by ") + c.name + "\r\n")) << log.toStdString();
     }
 }
 

@@ -43,10 +43,10 @@ private:
     QByteArray old_;
 };
 
-// "yyyy-MM-dd hh:mm:ss.zzz <text>" followed by CRLF, as one line of the log.
+// One line of the log: its header, a tab, the text, CRLF.
 QString LogLinePattern(const QString& text) {
-    return QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} ") + QRegularExpression::escape(text) +
-           QStringLiteral("\r$");
+    // The line header (time stamp, machine clock, line counter), a tab, the text.
+    return QStringLiteral("^[^\r\n]+\t") + QRegularExpression::escape(text) + QStringLiteral("\r$");
 }
 
 bool HasLogLine(const QByteArray& log, const QString& text) {
