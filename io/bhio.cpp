@@ -3,8 +3,8 @@
 #include "io/bhiocounters.h"
 #include "io/tcads.h"
 #include "io/tcatio.h"
-#include "platform/kernel/report.h"
 #include "platform/kernel/worker.h"
+#include "vcomp/errors/vErrors.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -103,7 +103,7 @@ void Report(const QString& text) {
     if (r)
         r(text);
     else
-        platform::ReportError(BhIoErrorChannelId, text.toStdString());
+        BhIoErrorKind()->Report(text);
 }
 
 Slot& SlotOf(int64_t i) { return Bh().bitSlots[i < 0 || i >= BhIoBitCount ? BhIoBitCount - 1 : size_t(i)]; }
@@ -545,6 +545,15 @@ void InstallBeckhoffDriver() {
     Bh();  // the events exist from here on
     IoDriver.Install(BeckhoffIoDriver);
     IoDriver->CreateDriver(0, 0);
+}
+
+TCommError* BhIoErrorKind() {
+    static TCommError* kind = [] {
+        TCommError* k = nullptr;
+        RegisterErrorKind(k, QLatin1String(BhIoErrorChannelId), QLatin1String(BhIoErrorChannelText), true, true, true);
+        return k;
+    }();
+    return kind;
 }
 
 void SetBhIoReporter(TBhIoReporter Reporter) {

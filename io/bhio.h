@@ -35,7 +35,8 @@
 // |                  | passes through the bit-changed lock once, so it reads the  |
 // |                  | image the input thread has just read                       |
 //
-// Reports go to the channel "bhioe" ("Beckhoff i/o error").
+// Reports go to the channel "bhioe" ("Beckhoff i/o error"), each failure once
+// per open.
 #pragma once
 
 #include <QString>
@@ -64,9 +65,14 @@ bool BeckhoffMarkerExists(const QString& startDir);
 // Makes the Beckhoff provider the one in use and opens it (CreateDriver).
 void InstallBeckhoffDriver();
 
-// Where the provider's reports go; the default reports on the platform's
-// error reporter under the channel's id. The program points it at the
-// channel "bhioe" once the error window exists.
+class TCommError;
+
+// The channel "bhioe" "Beckhoff i/o error" (IsError, Show and Log on),
+// registered at the first call; the driver table's start-up makes that call.
+TCommError* BhIoErrorKind();
+
+// Where the provider's reports go instead of the channel (tests watch them
+// here); an empty reporter puts the channel back.
 using TBhIoReporter = std::function<void(const QString& Text)>;
 void SetBhIoReporter(TBhIoReporter Reporter);
 

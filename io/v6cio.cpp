@@ -227,6 +227,7 @@ void InitializeIoDriver(const QString& startDir) {
     InstallSimulatedDriver();
     // Libraries only from the program directory or the one the program ini
     // names; the marker file is looked for in the start directory.
+    BhIoErrorKind();
     const QStringList dirs = platform::VendorLibraryDirs(startDir);
     LoadTCatIoLibrary(dirs);
     LoadTcAdsLibrary(dirs);

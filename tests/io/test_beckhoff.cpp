@@ -1,5 +1,6 @@
 #include "fakelibs.h"
 #include "io/bhio.h"
+#include "vcomp/errors/vErrors.h"
 
 #include "platform/kernel/worker.h"
 
@@ -405,4 +406,20 @@ TEST_F(Beckhoff, ASymbolFarPastAnyImageIsIgnoredAndReported) {
     EXPECT_EQ(Name(1), QString());
     EXPECT_EQ(Reports().filter(QStringLiteral("2 symbols of port 301 lie past")).size(), 1)
         << Reports().join('\n').toStdString();
+}
+
+TEST(BeckhoffChannel, IsRegisteredAtStartWithErrorShowAndLogOn) {
+    QTemporaryDir start;
+    InitializeIoDriver(start.path());
+    TCommError* kind = BhIoErrorKind();
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->Id(), QStringLiteral("bhioe"));
+    EXPECT_EQ(kind->Text(), QStringLiteral("Beckhoff i/o error"));
+    EXPECT_TRUE(kind->IsError());
+    EXPECT_TRUE(kind->Show());
+    EXPECT_TRUE(kind->Log());
+    TCommError* again = nullptr;
+    EXPECT_FALSE(RegisterErrorKind(again, QStringLiteral("bhioe"), QStringLiteral("x"), false, false, false));
+    EXPECT_EQ(again, kind) << "one channel";
+    FinalizeIoDriver();
 }
