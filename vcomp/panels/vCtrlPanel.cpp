@@ -205,6 +205,17 @@ QWidget* TEditPanel::CreateInner() {
     return edit;
 }
 
+void TEditPanel::SetPasswordChar(const QString& Value) {
+    FPasswordChar = Value.left(1);
+    if (QLineEdit* edit = Edit()) edit->setEchoMode(FPasswordChar.isEmpty() ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+void TEditPanel::SetupInner() {
+    TCtrlPanel::SetupInner();
+    if (!FPasswordChar.isEmpty())
+        if (QLineEdit* edit = qobject_cast<QLineEdit*>(Inner())) edit->setEchoMode(QLineEdit::Password);
+}
+
 bool TEditPanel::Hidden() const {
     const QLineEdit* edit = Edit();
     return edit && edit->echoMode() != QLineEdit::Normal;

@@ -129,6 +129,7 @@ private:
 class TEditPanel : public TCtrlPanel {
     Q_OBJECT
     Q_PROPERTY(QLineEdit* Edit READ Edit)
+    Q_PROPERTY(QString PasswordChar READ PasswordChar WRITE SetPasswordChar)
 
 public:
     explicit TEditPanel(QWidget* Parent = nullptr);
@@ -137,6 +138,13 @@ public:
     // The edit, or null before it is made.
     QLineEdit* Edit() const;
     QWidget* CreateInner() override;
+    void SetupInner() override;
+
+    // The edit's password character (empty: none). A form sets it when it
+    // makes the panel, before the edit exists and its text is loaded; an
+    // edit hides its input with any character.
+    QString PasswordChar() const { return FPasswordChar; }
+    void SetPasswordChar(const QString& Value);
 
     // A password edit's text goes to and comes from the settings sealed.
     QString GetAsString() const override;
@@ -148,6 +156,7 @@ private:
 
     // The last text sealed or opened and its sealed form, so that an
     // unchanged text keeps one stored form.
+    QString FPasswordChar;
     mutable QString FPlain;
     mutable QString FSealed;
     mutable bool FReported = false;
