@@ -183,6 +183,39 @@ TEST_F(SpeedButton, AStripOfTwoUsesItsUpImageWhenPressedAndNoneWhenDisabled) {
     EXPECT_NE(centre(), QColor(Qt::red));
 }
 
+TEST_F(SpeedButton, EachStateTakesItsImageOfTheStrip) {
+    struct Case {
+        int count;
+        TvSpeedButton::TButtonState state;
+        QColor expected;
+    };
+    const QList<QColor> colours = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    const Case cases[] = {
+        {4, TvSpeedButton::bsUp, Qt::red},           {4, TvSpeedButton::bsDown, Qt::blue},
+        {4, TvSpeedButton::bsExclusive, Qt::yellow}, {3, TvSpeedButton::bsExclusive, Qt::red},
+        {3, TvSpeedButton::bsDown, Qt::blue},        {1, TvSpeedButton::bsDown, Qt::red},
+    };
+    for (const auto& c : cases) {
+        const QString file = QString("%1/strip%2.bmp").arg(inst->prog).arg(c.count);
+        ASSERT_TRUE(Strip(c.count, 10, colours).save(file));
+        QWidget parent;
+        auto* button = new TvSpeedButton(&parent);
+        button->resize(40, 40);
+        button->SetBitFileName(file);
+        EXPECT_EQ(button->NumGlyphs(), c.count);
+        if (c.state == TvSpeedButton::bsExclusive) {
+            button->SetGroupIndex(1);
+            button->SetDown(true);
+        } else if (c.state == TvSpeedButton::bsDown) {
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), button->mapToGlobal(QPointF(20, 20)),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(button, &press);
+        }
+        EXPECT_EQ(button->State(), c.state);
+        EXPECT_EQ(button->grab().toImage().pixelColor(21, 21), c.expected) << c.count << " " << int(c.state);
+    }
+}
+
 TEST_F(SpeedButton, TheChosenPictureIsKeptUnderButtons) {
     Put("Buttons", "ButtonStart", "STOP");
     auto form = NewForm();

@@ -4,6 +4,7 @@
 #include "platform/kernel/report.h"
 #include "platform/text/paths.h"
 #include "vcomp/looks/vBrushColor.h"
+#include "vcomp/looks/vGlyphSource.h"
 #include "vcomp/looks/vLookImages.h"
 #include "vcomp/settings/vIniReadOrder.h"
 
@@ -24,9 +25,6 @@ namespace {
 
 const QString kNoStorage = QStringLiteral("-");
 const QString kDefaultFace = QStringLiteral("NAPITS");
-// A picture file larger than this is not a button picture (and a device or
-// a huge file named in the settings must not stall the screen).
-constexpr qint64 kMaxGlyphFile = 64 * 1024 * 1024;
 
 // The face colours of the form library's buttons.
 const QColor kBtnFace(240, 240, 240);
@@ -62,16 +60,18 @@ const QBrush& DownPattern() {
 // The two characters '\' 'n' break a caption into lines.
 QStringList CaptionLines(const QString& caption) { return caption.split(QStringLiteral("\\n")); }
 
-QImage WithTransparentKey(const QImage& strip) {
-    if (strip.isNull()) return strip;
-    QImage image = strip.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = image.pixel(0, image.height() - 1) & 0xFFFFFF;
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
+// The strip's bottom-left pixel names the transparent colour of every image
+// in it.
+QImage WithTransparentKey(const QImage& image, QRgb key) {
+    if (image.isNull()) return image;
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    key &= 0xFFFFFF;
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
             if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
     }
-    return image;
+    return out;
 }
 
 }  // namespace
@@ -193,25 +193,17 @@ platform::TColor TvSpeedButton::BackColor() const {
 
 // The glyph -----------------------------------------------------------------------
 
-QString TvSpeedButton::GlyphFile(const QString& Source) {
-    if (Source.trimmed().isEmpty()) return {};
-    for (const QString& name : {Source, QStringLiteral("buttons/") + Source}) {
-        const QFileInfo info(platform::ResolvePath(name));
-        if (info.isFile() && info.size() <= kMaxGlyphFile) return info.absoluteFilePath();
-    }
-    return {};
-}
-
 void TvSpeedButton::LoadGlyph(const QString& Source) {
     QImage image;
-    if (Source.contains(QLatin1Char('.'))) {
+    const TGlyphSource source = GlyphSourceOf(Source);
+    if (source.Kind == TGlyphSource::gsFile) {
         const QString file = GlyphFile(Source);
         if (!file.isEmpty()) {
             QImageReader reader(file);
             image = reader.read();
         }
-    } else if (!Source.isEmpty()) {
-        image = LookImage(Source.toUpper());
+    } else if (source.Kind == TGlyphSource::gsPicture) {
+        image = LookImage(source.Name);
     }
     if (image.isNull()) image = LookImage(kDefaultFace);
     // A strip of square images tells how many it holds.
@@ -265,7 +257,7 @@ QImage TvSpeedButton::StateImage(TButtonState State) const {
     int index = int(State);
     if (State == bsDown && count < 3) index = 0;
     if (index >= count) index = 0;
-    return WithTransparentKey(FGlyph.copy(index * w, 0, w, FGlyph.height()));
+    return WithTransparentKey(FGlyph.copy(index * w, 0, w, FGlyph.height()), FGlyph.pixel(0, FGlyph.height() - 1));
 }
 
 // State and painting -----------------------------------------------------------------

@@ -7,14 +7,9 @@
 //            empty; nothing is kept when IniName or IniSection is "-"
 //   section  IniSection ("Buttons"), key the button's Name, value the source
 //
-// | source (BitFileName)   | picture                                        |
-// |------------------------|------------------------------------------------|
-// | holds '.'              | the file: as named from the program directory, |
-// |                        | else under "buttons"; only a regular file of   |
-// |                        | at most 64 MB                                  |
-// | any other text         | the compiled-in picture of that name, upper    |
-// |                        | case                                           |
-// | empty, or no picture   | "NAPITS", the default face                     |
+// The source (BitFileName) names a file or a compiled-in picture as
+// vGlyphSource.h says; an empty source, a file that does not read or a name
+// no picture has shows "NAPITS", the default face.
 //
 // The glyph holds up to NumGlyphs images side by side, for the up, disabled,
 // pressed and exclusive (down in a group) states; its bottom-left pixel's
@@ -137,9 +132,6 @@ public:
     static QString LastGlyphDir;
 
     void Loaded() override;
-
-    // The file a source names: empty when it names none that can be read.
-    static QString GlyphFile(const QString& Source);
 
 protected:
     // Called whenever Down changes, except when it is changed quietly.
