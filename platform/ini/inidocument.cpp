@@ -1,13 +1,16 @@
 #include "platform/ini/inidocument.h"
 
+#include "platform/ini/writebehind.h"
 #include "platform/text/atomicfile.h"
 #include "platform/text/paths.h"
 #include "platform/text/text.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <sys/stat.h>
 
@@ -105,13 +108,16 @@ IniDocument::IniDocument(QString path) : path_(std::move(path)) { blocks_.emplac
 
 IniDocument::~IniDocument() {
     QString error;
-    (void)Flush(&error);
+    (void)WriteOut(&error, false);
 }
 
 IniDocument::Stamp IniDocument::CurrentStamp() const {
     Stamp s;
     struct stat st {};
-    if (::stat(QFile::encodeName(path_).constData(), &st) != 0) return s;
+    if (::stat(QFile::encodeName(path_).constData(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) s.statError = errno;
+        return s;
+    }
     s.exists = true;
     s.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     s.size = st.st_size;
@@ -127,20 +133,45 @@ void IniDocument::RefreshLocked() {
     if (dirty_) return;
     const Stamp now = CurrentStamp();
     if (loaded_ && now == stamp_) return;
+    if (!cleaned_) {
+        // The first look at the file in this process: what a killed save of
+        // an earlier run left beside it goes now, outside every lock.
+        cleaned_ = true;
+        RemoveStaleInBackground(path_);
+    }
     QString text;
     cameAsUtf8_ = false;
-    if (now.exists) {
-        QFile f(path_);
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = f.readAll();
+    loadError_.clear();
+    // A file that is there but cannot be read is no empty file: it reads as
+    // empty, but nothing may replace it (an unread file would lose all its
+    // keys). It is tried again at every access until it can be read.
+    int err = now.statError;
+    if (err == 0 && now.exists) {
+        QByteArray bytes;
+        if (ReadFileBytes(path_, &bytes, nullptr, &err)) {
             text = DecodeText(bytes);
             cameAsUtf8_ =
                 std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; }) && IsValidUtf8(bytes);
+        } else if (err == ENOENT || err == ENOTDIR) {
+            err = 0;  // gone between the look and the read: empty, as a missing file is
         }
     }
+    if (err != 0) loadError_ = SystemErrorText(err);
     Parse(text);
     stamp_ = now;
-    loaded_ = true;
+    loaded_ = err == 0;
+}
+
+bool IniDocument::WritableLocked(QString* error) {
+    RefreshLocked();
+    if (loadError_.isEmpty()) return true;
+    if (error) *error = QStringLiteral("Cannot write \"%1\": the file cannot be read: %2").arg(path_, loadError_);
+    return false;
+}
+
+void IniDocument::Changed() {
+    dirty_ = true;
+    ++changes_;
 }
 
 void IniDocument::Parse(const QString& text) {
@@ -297,9 +328,9 @@ IniDocument::Block& IniDocument::AppendSectionLocked(const QString& section, con
     return blocks_.back();
 }
 
-bool IniDocument::Set(const QString& section, const QString& key, const QString& value) {
+bool IniDocument::Set(const QString& section, const QString& key, const QString& value, QString* error) {
     std::lock_guard g(lock_);
-    RefreshLocked();
+    if (!WritableLocked(error)) return false;
     const QString sfold = IniFold(section), kfold = IniFold(key);
     const QString v = IniTrim(OneLine(value));
     if (Entry* e = FindLocked(sfold, kfold)) {
@@ -307,7 +338,7 @@ bool IniDocument::Set(const QString& section, const QString& key, const QString&
         if (e->value == v && (e->edited || e->raw.contains(u'='))) return false;
         e->value = v;
         e->edited = true;
-        dirty_ = true;
+        Changed();
         return true;
     }
     Entry ne;
@@ -328,34 +359,34 @@ bool IniDocument::Set(const QString& section, const QString& key, const QString&
             if (entries[i].kind == Entry::Key) at = i + 1;
         entries.insert(entries.begin() + qsizetype(at), std::move(ne));
     }
-    dirty_ = true;
+    Changed();
     return true;
 }
 
-bool IniDocument::AddSection(const QString& section) {
+bool IniDocument::AddSection(const QString& section, QString* error) {
     std::lock_guard g(lock_);
-    RefreshLocked();
+    if (!WritableLocked(error)) return false;
     const QString sfold = IniFold(section);
     if (index_.contains(sfold)) return false;
     AppendSectionLocked(section, sfold);
-    dirty_ = true;
+    Changed();
     return true;
 }
 
-bool IniDocument::Erase(const QString& section) {
+bool IniDocument::Erase(const QString& section, QString* error) {
     std::lock_guard g(lock_);
-    RefreshLocked();
+    if (!WritableLocked(error)) return false;
     const QString sfold = IniFold(section);
     if (!index_.contains(sfold)) return false;
     std::erase_if(blocks_, [&](const Block& b) { return b.hasHeader && b.fold == sfold; });
     Reindex();
-    dirty_ = true;
+    Changed();
     return true;
 }
 
-bool IniDocument::EraseTree(const QString& prefix) {
+bool IniDocument::EraseTree(const QString& prefix, QString* error) {
     std::lock_guard g(lock_);
-    RefreshLocked();
+    if (!WritableLocked(error)) return false;
     const QString fold = IniFold(prefix);
     const QString below = fold + u'\\';
     const size_t before = blocks_.size();
@@ -364,13 +395,13 @@ bool IniDocument::EraseTree(const QString& prefix) {
     });
     if (blocks_.size() == before) return false;
     Reindex();
-    dirty_ = true;
+    Changed();
     return true;
 }
 
-bool IniDocument::Remove(const QString& section, const QString& key) {
+bool IniDocument::Remove(const QString& section, const QString& key, QString* error) {
     std::lock_guard g(lock_);
-    RefreshLocked();
+    if (!WritableLocked(error)) return false;
     auto it = index_.constFind(IniFold(section));
     if (it == index_.cend()) return false;
     const QString kfold = IniFold(key);
@@ -379,7 +410,7 @@ bool IniDocument::Remove(const QString& section, const QString& key) {
         for (size_t i = 0; i < entries.size(); ++i)
             if (entries[i].kind == Entry::Key && entries[i].fold == kfold) {
                 entries.erase(entries.begin() + qsizetype(i));
-                dirty_ = true;
+                Changed();
                 return true;
             }
     }
@@ -391,19 +422,73 @@ bool IniDocument::Dirty() {
     return dirty_;
 }
 
-bool IniDocument::Flush(QString* error) {
-    std::lock_guard g(lock_);
-    if (!dirty_) return true;
+QByteArray IniDocument::EncodeLocked() const {
     const QString text = Serialize();
     bool lossless = true;
     QByteArray bytes = EncodeCp1252(text, &lossless);
     // Windows-1252 would turn what it cannot hold into '?' on every line,
     // changed or not; a file that came as UTF-8 stays UTF-8 then.
     if (!lossless && cameAsUtf8_) bytes = text.toUtf8();
-    if (!WriteFileAtomic(path_, bytes, error)) return false;
-    dirty_ = false;
-    stamp_ = CurrentStamp();
-    return true;
+    return bytes;
+}
+
+bool IniDocument::Flush(QString* error) { return WriteOut(error, false); }
+
+void IniDocument::FlushBehind() {
+    QString error;
+    (void)WriteOut(&error, true);
+}
+
+bool IniDocument::WriteOut(QString* error, bool behind) {
+    std::lock_guard order(flushLock_);
+    QByteArray bytes;
+    uint64_t changes = 0;
+    bool makeDir = false;
+    {
+        std::lock_guard g(lock_);
+        // A caller that flushes is told of this flush's failure itself.
+        if (!behind) writeBehindError_.clear();
+        if (!dirty_) return true;
+        // These very changes were tried since this background write was
+        // scheduled; whoever tried was told how it went.
+        if (behind && tried_ == changes_) return true;
+        bytes = EncodeLocked();
+        changes = changes_;
+        tried_ = changes_;
+        makeDir = createDir_;
+    }
+    if (makeDir) QDir().mkpath(QFileInfo(path_).absolutePath());  // a failure shows in the write
+    QString why;
+    const bool ok = WriteFileAtomic(path_, bytes, &why);
+    {
+        std::lock_guard g(lock_);
+        if (ok) {
+            if (changes_ == changes) dirty_ = false;
+            stamp_ = CurrentStamp();
+            writeBehindError_.clear();
+        } else if (behind) {
+            writeBehindError_ = why;
+        }
+    }
+    // Null while the document is being destroyed.
+    if (std::shared_ptr<IniDocument> self = weak_from_this().lock()) {
+        if (ok)
+            WriteBehindSaved(self);
+        else
+            WriteBehindKeepUnsaved(std::move(self));
+    }
+    if (!ok && error) *error = why;
+    return ok;
+}
+
+QString IniDocument::TakeWriteBehindError() {
+    std::lock_guard g(lock_);
+    return std::exchange(writeBehindError_, QString());
+}
+
+void IniDocument::CreateDirectoryOnFlush() {
+    std::lock_guard g(lock_);
+    createDir_ = true;
 }
 
 }  // namespace platform::detail

@@ -1,6 +1,7 @@
 #include "platform/ini/inifile.h"
 
 #include "platform/ini/inidocument.h"
+#include "platform/ini/writebehind.h"
 #include "platform/text/paths.h"
 
 namespace platform {
@@ -8,6 +9,8 @@ namespace platform {
 using detail::IniDocument;
 
 CustomIniFile::~CustomIniFile() = default;
+
+QString CustomIniFile::TakeWriteBehindError() { return QString(); }
 
 void ReleaseUnusedIniDocuments() { IniDocument::ReleaseUnused(); }
 
@@ -98,6 +101,7 @@ bool IniFile::AfterChange(bool changed, const QString& error) {
     if (!changed && !doc_->Dirty()) return true;
     if (!writeThrough_) {
         pending_ = true;
+        detail::ScheduleWriteBehind(doc_);
         return true;
     }
     return UpdateFile();
@@ -114,17 +118,25 @@ bool IniFile::WriteString(const QString& section, const QString& key, const QStr
         return AfterChange(false, QStringLiteral("Cannot write to \"%1\": no section name").arg(FileName()));
     if (const QString why = detail::IniNameProblem(section, key); !why.isEmpty())
         return AfterChange(false, QStringLiteral("Cannot write to \"%1\": %2").arg(FileName(), why));
-    return AfterChange(doc_->Set(section, key, value), QString());
+    QString error;
+    const bool changed = doc_->Set(section, key, value, &error);
+    return AfterChange(changed, error);
 }
 
 QStringList IniFile::ReadSections() { return doc_->Sections(); }
 
 QStringList IniFile::ReadSection(const QString& section) { return doc_->Keys(section); }
 
-bool IniFile::EraseSection(const QString& section) { return AfterChange(doc_->Erase(section), QString()); }
+bool IniFile::EraseSection(const QString& section) {
+    QString error;
+    const bool changed = doc_->Erase(section, &error);
+    return AfterChange(changed, error);
+}
 
 bool IniFile::DeleteKey(const QString& section, const QString& key) {
-    return AfterChange(doc_->Remove(section, key), QString());
+    QString error;
+    const bool changed = doc_->Remove(section, key, &error);
+    return AfterChange(changed, error);
 }
 
 bool IniFile::SectionExists(const QString& section) { return doc_->HasSection(section); }
@@ -140,5 +152,9 @@ bool IniFile::UpdateFile() {
     pending_ = false;
     return true;
 }
+
+QString IniFile::TakeWriteBehindError() { return doc_->TakeWriteBehindError(); }
+
+void IniFile::CreateDirectoryOnWrite() { doc_->CreateDirectoryOnFlush(); }
 
 }  // namespace platform

@@ -24,10 +24,31 @@
 // One document per file in the process: every IniFile of one file (any
 // spelling of its name, any thread) shares it, so two writers never overwrite
 // each other's keys. A document that has no unsaved changes is read again when
-// the file changes on the disk. Every write reaches the disk through
-// WriteFileAtomic (temporary file, then rename); a write that changes nothing
-// does not touch the file. Rewriting keeps the order of sections and keys and
-// every line it did not change, comments included.
+// the file changes on the disk. Rewriting keeps the order of sections and keys
+// and every line it did not change, comments included; a write that changes
+// nothing does not touch the file.
+//
+// | write mode           | a change                  | reaches the disk                     |
+// |----------------------|---------------------------|--------------------------------------|
+// | write-through (the   | is in the shared document | before the write returns; a failure  |
+// |  default)            | at once                   | is the write's answer                |
+// | write-behind         | is in the shared document | from the background writer within    |
+// |  (SetWriteThrough    | at once: every reader, of | 250 ms (kIniWriteBehindDelayMs after |
+// |  off)                | any thread, sees it       | the first unsaved change, then the   |
+// |                      |                           | write); and at UpdateFile, when the  |
+// |                      |                           | object is freed, and FlushIniFiles   |
+//
+// Every write goes through WriteFileAtomic (temporary file, then rename), so
+// an interrupted write leaves the old file whole. A failed write keeps the
+// changes in the document: the next write of the file, of either mode, takes
+// them along, and FlushIniFiles tries every such file again. A background
+// write that fails is kept for TakeWriteBehindError: the background writer
+// never reports, asks or calls back, so nothing can wait on it but a write in
+// progress. No lock that readers need is held through a write to the disk.
+//
+// A file that exists but cannot be read reads as empty (every read answers
+// its default), and every change to it is refused with the system's reason,
+// so it is never replaced by a file that lacks its keys.
 //
 // The file objects themselves belong to one thread at a time; the documents
 // behind them are shared safely between threads.
@@ -61,8 +82,11 @@ public:
     virtual bool DeleteKey(const QString& section, const QString& key) = 0;
     virtual bool SectionExists(const QString& section) = 0;
     virtual bool ValueExists(const QString& section, const QString& key);
-    // Writes what is still unsaved.
+    // Writes what is still unsaved, on the caller's thread.
     virtual bool UpdateFile() = 0;
+    // The failure of a background write of this object's file that nobody
+    // has been told of; empty when none. Taking it clears it.
+    virtual QString TakeWriteBehindError();
 
     int ReadInteger(const QString& section, const QString& key, int defaultValue);
     bool WriteInteger(const QString& section, const QString& key, int value);
@@ -82,6 +106,22 @@ protected:
 // many are open; for callers that open very many files, such as fuzzers.
 void ReleaseUnusedIniDocuments();
 
+// The delay from a file's first unsaved write-behind change to its background
+// write.
+inline constexpr int kIniWriteBehindDelayMs = 100;
+// Writes now, on the caller's thread, every file that write-behind changed and
+// that is not on the disk yet (scheduled, or left by a failed write), after a
+// background write in progress has ended. One message per file that could not
+// be written; its changes stay for the next try. For the end of the program.
+QStringList FlushIniFiles();
+// Waits until the background writer has nothing scheduled and nothing in
+// progress; false after timeoutMs. For tests and measurements.
+bool WaitForIniWriteBehind(int timeoutMs);
+// The delay for files scheduled afterwards, and at most this long for those
+// already scheduled; for tests (a long delay holds the background writes
+// back).
+void SetIniWriteBehindDelay(int ms);
+
 // The integer reading of ReadInteger, for callers that hold the text.
 bool ParseIniInteger(const QString& text, int* value);
 
@@ -99,10 +139,12 @@ public:
     bool Exists() const;  // on the disk
 
     // On (the default): every change is on the disk before the write returns.
-    // Off: changes stay in the shared document until UpdateFile, the
-    // destructor, or another writer's write-through write.
+    // Off: write-behind (see above). Turning it on writes what is unsaved.
     void SetWriteThrough(bool on);
     bool WriteThrough() const { return writeThrough_; }
+    // A missing directory of the file is made when the file is written (a
+    // failure shows in that write), for every writer of the file from then on.
+    void CreateDirectoryOnWrite();
 
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) override;
     bool WriteString(const QString& section, const QString& key, const QString& value) override;
@@ -113,6 +155,7 @@ public:
     bool SectionExists(const QString& section) override;
     bool ValueExists(const QString& section, const QString& key) override;
     bool UpdateFile() override;
+    QString TakeWriteBehindError() override;
 
 private:
     bool AfterChange(bool changed, const QString& error);

@@ -1,6 +1,7 @@
 #include "platform/ini/registry.h"
 
 #include "platform/ini/inidocument.h"
+#include "platform/ini/writebehind.h"
 #include "platform/text/paths.h"
 
 #include <QDir>
@@ -87,18 +88,36 @@ RegistryIniFile::RegistryIniFile(RegistryRoot root, const QString& keyPath)
     : root_(root),
       keyPath_(NormalizeRegistryPath(keyPath)),
       full_(Join(PrefixOf(root), keyPath_)),
-      doc_(IniDocument::Open(RegistryFile(ScopeOf(root)))) {}
+      doc_(IniDocument::Open(RegistryFile(ScopeOf(root)))) {
+    // The user file's directory may not be there on a fresh account.
+    doc_->CreateDirectoryOnFlush();
+}
 
-RegistryIniFile::~RegistryIniFile() = default;
+RegistryIniFile::~RegistryIniFile() {
+    if (!writeThrough_) (void)UpdateFile();
+}
 
 QString RegistryIniFile::FileName() const { return doc_->Path(); }
 
 QString RegistryIniFile::SectionOf(const QString& section) const { return Join(full_, NormalizeRegistryPath(section)); }
 
-bool RegistryIniFile::Store(bool changed) {
+void RegistryIniFile::SetWriteThrough(bool on) {
+    writeThrough_ = on;
+    if (on) (void)Store(false, QString());
+}
+
+QString RegistryIniFile::TakeWriteBehindError() { return doc_->TakeWriteBehindError(); }
+
+bool RegistryIniFile::Store(bool changed, const QString& refused) {
+    if (!refused.isEmpty()) {
+        lastError_ = refused;
+        return false;
+    }
     if (!changed && !doc_->Dirty()) return true;
-    // The user file's directory may not be there on a fresh account.
-    QDir().mkpath(QFileInfo(doc_->Path()).absolutePath());
+    if (!writeThrough_) {
+        detail::ScheduleWriteBehind(doc_);
+        return true;
+    }
     QString error;
     if (!doc_->Flush(&error)) {
         lastError_ = error;
@@ -111,7 +130,9 @@ bool RegistryIniFile::KeyExists() { return doc_->HasSectionOrBelow(full_); }
 
 bool RegistryIniFile::CreateKey() {
     if (full_.isEmpty() || doc_->HasSectionOrBelow(full_)) return true;
-    return Store(doc_->AddSection(full_));
+    QString error;
+    const bool changed = doc_->AddSection(full_, &error);
+    return Store(changed, error);
 }
 
 QString RegistryIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) {
@@ -134,7 +155,9 @@ bool RegistryIniFile::WriteString(const QString& section, const QString& key, co
         lastError_ = QStringLiteral("Cannot write to \"%1\": %2").arg(full_, why);
         return false;
     }
-    return Store(doc_->Set(s, key, u'"' + value + u'"'));
+    QString error;
+    const bool changed = doc_->Set(s, key, u'"' + value + u'"', &error);
+    return Store(changed, error);
 }
 
 QStringList RegistryIniFile::ReadSections() { return doc_->ChildrenOf(full_); }
@@ -144,11 +167,15 @@ QStringList RegistryIniFile::ReadSection(const QString& section) { return doc_->
 bool RegistryIniFile::EraseSection(const QString& section) {
     const QString s = SectionOf(section);
     if (s.isEmpty()) return true;
-    return Store(doc_->EraseTree(s));
+    QString error;
+    const bool changed = doc_->EraseTree(s, &error);
+    return Store(changed, error);
 }
 
 bool RegistryIniFile::DeleteKey(const QString& section, const QString& key) {
-    return Store(doc_->Remove(SectionOf(section), key));
+    QString error;
+    const bool changed = doc_->Remove(SectionOf(section), key, &error);
+    return Store(changed, error);
 }
 
 bool RegistryIniFile::SectionExists(const QString& section) { return doc_->HasSectionOrBelow(SectionOf(section)); }
@@ -157,6 +184,13 @@ bool RegistryIniFile::ValueExists(const QString& section, const QString& key) {
     return doc_->Find(SectionOf(section), key, nullptr);
 }
 
-bool RegistryIniFile::UpdateFile() { return Store(false); }
+bool RegistryIniFile::UpdateFile() {
+    QString error;
+    if (!doc_->Flush(&error)) {
+        lastError_ = error;
+        return false;
+    }
+    return true;
+}
 
 }  // namespace platform

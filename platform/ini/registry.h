@@ -16,7 +16,9 @@
 // section below it exists. Key and value names ignore case, as the
 // registry's do. Values are written between double quotes so that they come
 // back exactly, leading and trailing blanks and quotes included (a line break
-// becomes a blank, as in every ini value).
+// becomes a blank, as in every ini value). Writes are written through or
+// behind as an IniFile's are (write-through by default); the file's directory
+// is made at its first write.
 //
 // Default files: the user file is $XDG_CONFIG_HOME/vilo/registry-user.ini
 // ($HOME/.config when XDG_CONFIG_HOME is unset or relative); the machine file
@@ -69,15 +71,21 @@ public:
     bool SectionExists(const QString& section) override;
     bool ValueExists(const QString& section, const QString& key) override;
     bool UpdateFile() override;
+    QString TakeWriteBehindError() override;
+
+    // As IniFile::SetWriteThrough.
+    void SetWriteThrough(bool on);
+    bool WriteThrough() const { return writeThrough_; }
 
 private:
     QString SectionOf(const QString& section) const;
-    bool Store(bool changed);
+    bool Store(bool changed, const QString& error);
 
     RegistryRoot root_;
     QString keyPath_;
     QString full_;  // keyPath_ with the root's prefix in the file
     std::shared_ptr<detail::IniDocument> doc_;
+    bool writeThrough_ = true;
 };
 
 }  // namespace platform

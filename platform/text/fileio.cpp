@@ -12,6 +12,10 @@ QString CannotWrite(const QString& path, int err) {
     return QStringLiteral("Cannot write \"%1\": %2").arg(path, ErrnoText(err));
 }
 
+QString CannotRead(const QString& path, int err) {
+    return QStringLiteral("Cannot read \"%1\": %2").arg(path, ErrnoText(err));
+}
+
 bool WriteAllBytes(int fd, const QByteArray& data) {
     const char* p = data.constData();
     qsizetype left = data.size();

@@ -11,6 +11,8 @@ namespace platform::detail {
 QString ErrnoText(int err);
 // "Cannot write "<path>": <message for err>".
 QString CannotWrite(const QString& path, int err);
+// "Cannot read "<path>": <message for err>".
+QString CannotRead(const QString& path, int err);
 // Writes all of data, going on after interrupted and partial writes; false
 // with errno set when a write fails.
 bool WriteAllBytes(int fd, const QByteArray& data);

@@ -106,18 +106,40 @@ QStringList SplitTextLines(const QString& text) {
     return lines;
 }
 
-bool ReadTextFile(const QString& fileName, QString* text, QString* error) {
+QString SystemErrorText(int err) { return detail::ErrnoText(err); }
+
+bool ReadFileBytes(const QString& fileName, QByteArray* bytes, QString* error, int* errOut) {
     const QString path = ResolvePath(fileName);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        SetError(error, QStringLiteral("Cannot read \"%1\": %2").arg(path, f.errorString()));
+    if (errOut) *errOut = 0;
+    auto fail = [&](int err) {
+        if (errOut) *errOut = err;
+        SetError(error, detail::CannotRead(path, err));
         return false;
+    };
+    if (path.isEmpty()) return fail(ENOENT);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    QByteArray out;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;  // a directory answers EISDIR here
+            ::close(fd);
+            return fail(err);
+        }
+        if (n == 0) break;
+        out.append(buf, n);
     }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        SetError(error, QStringLiteral("Cannot read \"%1\": %2").arg(path, f.errorString()));
-        return false;
-    }
+    ::close(fd);
+    if (bytes) *bytes = std::move(out);
+    return true;
+}
+
+bool ReadTextFile(const QString& fileName, QString* text, QString* error) {
+    QByteArray bytes;
+    if (!ReadFileBytes(fileName, &bytes, error)) return false;
     if (text) *text = DecodeText(bytes);
     return true;
 }

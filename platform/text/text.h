@@ -32,6 +32,14 @@ QString DecodeText(const QByteArray& bytes);
 // Splits at CRLF or LF. A final line end does not make an empty last line.
 QStringList SplitTextLines(const QString& text);
 
+// Reads a whole file's bytes (the name resolved as ResolvePath does). false
+// with the system's reason ("Cannot read "<path>": <reason>") when the file is
+// missing or cannot be read; err (when given) is then the errno value (ENOENT
+// or ENOTDIR for a missing file).
+bool ReadFileBytes(const QString& fileName, QByteArray* bytes, QString* error = nullptr, int* err = nullptr);
+// The system's text for an errno value.
+QString SystemErrorText(int err);
+
 // Reads a whole text file (the name resolved as ResolvePath does). false with
 // an error message when the file cannot be read.
 bool ReadTextFile(const QString& fileName, QString* text, QString* error = nullptr);

@@ -1,11 +1,14 @@
 // Ini files come from installations and from other systems (order files):
 // read anything, then change one key and check that the rewritten file still
-// holds every other key with its value.
+// holds every other key with its value. The files live in a memory-backed
+// directory where there is one, so that the flushes to the disk every write
+// makes do not set the pace.
 #include "platform/ini/inifile.h"
 #include "platform/text/atomicfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -25,6 +28,13 @@ Snapshot Take(platform::IniFile& ini) {
     return s;
 }
 
+// /dev/shm when it is there and writable, else the temporary directory.
+QString WorkBase() {
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    if (shm.isDir() && shm.isWritable()) return shm.absoluteFilePath();
+    return QDir::tempPath();
+}
+
 bool IsAscii(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size; ++i)
         if (data[i] >= 0x80) return false;
@@ -34,7 +44,7 @@ bool IsAscii(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(WorkBase() + QStringLiteral("/vilo-fuzz-ini-XXXXXX"));
     static unsigned round = 0;
     const QString src = dir.filePath(QStringLiteral("in%1.ini").arg(round));
     const QString copy = dir.filePath(QStringLiteral("copy%1.ini").arg(round));

@@ -22,7 +22,10 @@ using testfiles::WriteBytes;
 
 class Ini : public ::testing::Test {
 protected:
-    void TearDown() override { SetAtomicWriteHook({}); }
+    void TearDown() override {
+        SetAtomicWriteHook({});
+        SetIniWriteBehindDelay(kIniWriteBehindDelayMs);
+    }
     QString Path(const char* name) const { return dir.filePath(name); }
     QTemporaryDir dir;
 };
@@ -225,6 +228,7 @@ TEST_F(Ini, TwoWritersOfOneFileKeepBothTheirKeys) {
 TEST_F(Ini, ANameThroughALinkSharesTheDocumentBeforeTheDirectoryExists) {
     ASSERT_TRUE(QDir().mkpath(Path("real")));
     ASSERT_TRUE(QFile::link(Path("real"), Path("link")));
+    SetIniWriteBehindDelay(24 * 3600 * 1000);  // nothing reaches the disk meanwhile
     IniFile viaLink(Path("link/new/a.ini"));
     viaLink.SetWriteThrough(false);
     ASSERT_TRUE(viaLink.WriteString("S", "a", "1"));
@@ -233,7 +237,8 @@ TEST_F(Ini, ANameThroughALinkSharesTheDocumentBeforeTheDirectoryExists) {
     EXPECT_EQ(viaReal.ReadString("S", "a", ""), "1");
 }
 
-TEST_F(Ini, DeferredWritesReachTheDiskOnUpdateOrClose) {
+TEST_F(Ini, WriteBehindChangesReachTheDiskOnUpdateOrClose) {
+    SetIniWriteBehindDelay(24 * 3600 * 1000);  // the background writer holds back
     IniFile later(Path("batch.ini"));
     later.SetWriteThrough(false);
     ASSERT_TRUE(later.WriteString("S", "a", "1"));

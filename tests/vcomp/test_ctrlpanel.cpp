@@ -3,7 +3,8 @@
 #include "vcomp/panels/vCtrlPanel.h"
 #include "vcomp/secret/vSealedText.h"
 
-#include "platform/kernel/report.h"
+#include "vcomp/errors/vCommError.h"
+#include "vcomp/errors/vErrors.h"
 
 #include "controlstest.h"
 
@@ -18,19 +19,41 @@ using platform::NewComponent;
 
 namespace {
 
+// Takes the lines meant for the error window's list.
+class TLineSink : public TErrorSink {
+public:
+    void AddScreenLine(const QString& Line) override { Lines << Line; }
+    void ShowErrorWindow() override {}
+    QStringList Lines;
+};
+
 class CtrlPanel : public ControlsTest {
 protected:
     void SetUp() override {
         ControlsTest::SetUp();
         if (!inst) return;
         keyFile = inst->root + "/reg/sealed-texts.key";
-        savedReporter = platform::SetErrorReporter([this](const std::string& context, const std::string& text) {
-            reports << QString::fromStdString(context + ": " + text);
-        });
+        // The panel's channel goes to the list only while the test runs.
+        kind = PasswordPanelErrorKind();
+        ASSERT_EQ(kind->Id(), "pw");
+        savedShow = kind->Show();
+        savedLog = kind->Log();
+        kind->SetShow(true);
+        kind->SetLog(false);
+        ErrorChannels().Attach(&sink);
     }
     void TearDown() override {
-        if (inst) platform::SetErrorReporter(savedReporter);
+        if (inst && kind) {
+            ErrorChannels().Drain();
+            ErrorChannels().Detach(&sink);
+            kind->SetShow(savedShow);
+            kind->SetLog(savedLog);
+        }
         ControlsTest::TearDown();
+    }
+    QStringList Reports() {
+        ErrorChannels().Drain();
+        return sink.Lines;
     }
     // A form with a password panel named PanelPin holding Pin.
     void SavePin(const QString& pin) {
@@ -51,8 +74,9 @@ protected:
     }
 
     QString keyFile;
-    QStringList reports;
-    platform::ErrorReporter savedReporter;
+    TLineSink sink;
+    TCommError* kind = nullptr;
+    bool savedShow = false, savedLog = false;
 };
 
 TEST_F(CtrlPanel, ANewEditPanelGetsANamedEmptyEditBesideA60PixelCaption) {
@@ -140,7 +164,7 @@ TEST_F(CtrlPanel, APasswordPanelKeepsItsTextSealed) {
     EXPECT_EQ(st.st_size, 32);
 
     EXPECT_EQ(LoadPin(), "1234-secret");
-    for (const QString& r : reports) EXPECT_FALSE(r.contains("secret") && r.contains("1234")) << r.toStdString();
+    for (const QString& r : Reports()) EXPECT_FALSE(r.contains("1234")) << r.toStdString();
     // An unchanged text keeps its stored form.
     EXPECT_EQ(Stored("FormTest-Params", "PanelPin"), stored);
 }
@@ -149,10 +173,14 @@ TEST_F(CtrlPanel, WithoutItsKeyAPasswordPanelReadsNothingBack) {
     SavePin("4321");
     const QString stored = Stored("FormTest-Params", "PanelPin");
     ASSERT_TRUE(QFile::remove(keyFile));
-    reports.clear();
+    Reports();
+    sink.Lines.clear();
+    ErrorChannels().ForgetLastText();
     EXPECT_EQ(LoadPin(), "");
+    const QStringList reports = Reports();
     ASSERT_FALSE(reports.isEmpty());
-    EXPECT_TRUE(reports.first().contains("PanelPin")) << reports.first().toStdString();
+    EXPECT_TRUE(reports.last().contains("\tpw\t")) << reports.last().toStdString();
+    EXPECT_TRUE(reports.last().contains("PanelPin")) << reports.last().toStdString();
     EXPECT_FALSE(reports.join(" ").contains("4321"));
     // Nothing was typed: the stored form stays as it was.
     EXPECT_EQ(Stored("FormTest-Params", "PanelPin"), stored);

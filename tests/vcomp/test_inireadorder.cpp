@@ -2,6 +2,8 @@
 
 #include "platform/ini/inifile.h"
 #include "platform/ini/registry.h"
+#include "platform/kernel/report.h"
+#include "platform/text/atomicfile.h"
 #include "platform/text/paths.h"
 
 #include "tests/common/testfiles.h"
@@ -12,12 +14,70 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <condition_variable>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
 using testfiles::ReadBytes;
 using testfiles::WriteBytes;
+
+constexpr int kWatchdogMs = 30000;  // far beyond any write; reached only when something hangs
+
+// Runs work on another thread; false when it has not finished within the
+// watchdog's time (it waited for something that did not come).
+bool FinishesWithoutWaiting(std::function<void()> work) {
+    auto done = std::async(std::launch::async, std::move(work));
+    return done.wait_for(std::chrono::milliseconds(kWatchdogMs)) == std::future_status::ready;
+}
+
+// Holds every replace of one file at its first step until opened: a disk
+// write that takes as long as the test wants. The state outlives the gate, as
+// a write may still be leaving the hook.
+class DiskGate {
+public:
+    explicit DiskGate(const QString& fileName) : s_(std::make_shared<State>()) {
+        s_->name = u'/' + fileName;
+        platform::SetAtomicFaultHook([s = s_](platform::AtomicStep step, const QString& t, const QString&) {
+            if (step != platform::AtomicStep::Open || !t.endsWith(s->name)) return 0;
+            std::unique_lock lk(s->m);
+            s->entered = true;
+            s->cv.notify_all();
+            s->cv.wait_for(lk, std::chrono::milliseconds(kWatchdogMs), [&] { return s->open; });
+            return 0;
+        });
+    }
+    ~DiskGate() {
+        Open();
+        platform::SetAtomicFaultHook({});
+    }
+    DiskGate(const DiskGate&) = delete;
+    DiskGate& operator=(const DiskGate&) = delete;
+    bool WaitEntered() {
+        std::unique_lock lk(s_->m);
+        return s_->cv.wait_for(lk, std::chrono::milliseconds(kWatchdogMs), [&] { return s_->entered; });
+    }
+    void Open() {
+        std::lock_guard g(s_->m);
+        s_->open = true;
+        s_->cv.notify_all();
+    }
+
+private:
+    struct State {
+        QString name;
+        std::mutex m;
+        std::condition_variable cv;
+        bool entered = false;
+        bool open = false;
+    };
+    std::shared_ptr<State> s_;
+};
 
 // A program directory, a start directory (current while the store is made)
 // and the two registry files, all in one temporary directory.
@@ -29,13 +89,16 @@ protected:
         prog = inst->prog;
         start = inst->start;
         SetWriteErrorQuestion([this](const QString& text) {
+            std::lock_guard g(questionLock);
             questions << text;
+            askedOn.push_back(std::this_thread::get_id());
             return answerStop;
         });
     }
     void TearDown() override {
         DoneGlobalReadOrder();
         SetWriteErrorQuestion({});
+        platform::SetAtomicFaultHook({});
         inst.reset();
     }
     void SetProgram(const QString& exeName) { inst->SetProgram(exeName); }
@@ -51,7 +114,9 @@ protected:
 
     std::unique_ptr<testfiles::TempInstallation> inst;
     QString root, prog, start;
+    std::mutex questionLock;
     QStringList questions;
+    std::vector<std::thread::id> askedOn;
     bool answerStop = false;
 };
 
@@ -157,17 +222,21 @@ TEST_F(ReadOrder, WritingGoesToTheFirstLocationOrToAll) {
     store.SetVar("T", "%LOCALDIR%\\a.ini;%PROGDIR%\\b.ini");
     store.SetVar("O", "%PROGDIR%\\ro.ini|r;%PROGDIR%\\b.ini");
     store.WriteString("T", "S", "k", "one");
+    store.Flush();
     EXPECT_EQ(ReadBytes(start + "/a.ini"), "[S]\r\nk=one\r\n");
     EXPECT_EQ(ReadBytes(prog + "/b.ini"), "<missing>");
     store.SetWriteAll(true);
     store.WriteString("T", "S", "k", "all");
+    store.Flush();
     EXPECT_EQ(ReadBytes(start + "/a.ini"), "[S]\r\nk=all\r\n");
     EXPECT_EQ(ReadBytes(prog + "/b.ini"), "[S]\r\nk=all\r\n");
     store.WriteString("O", "S", "k", "changed");  // the read-only file is skipped, no error
+    store.Flush();
     EXPECT_EQ(ReadBytes(prog + "/ro.ini"), "[S]\r\nk=kept\r\n");
     EXPECT_EQ(ReadBytes(prog + "/b.ini"), "[S]\r\nk=changed\r\n");
     store.WriteString("-", "S", "k", "nowhere");
     store.WriteString("T", "S", "", "nowhere");
+    store.Flush();
     EXPECT_EQ(ReadBytes(prog + "/b.ini"), "[S]\r\nk=changed\r\n");
     EXPECT_TRUE(questions.isEmpty());
 
@@ -200,6 +269,7 @@ TEST_F(ReadOrder, AFailingWriteAsksAndReports) {
     for (const Step& s : steps) {
         answerStop = s.answerStop;
         store.WriteString("T", "S", "k", QString::number(++n));
+        store.Flush();
         EXPECT_EQ(questions.size(), s.questionsAfter) << n;
         EXPECT_EQ(bool(store.StopShowingErrors), s.stoppedAfter) << n;
         EXPECT_EQ(reported, n);
@@ -239,6 +309,7 @@ TEST_F(ReadOrder, ViniIniSetsWriteAllAndRedefinesMacros) {
               "~/prog/vilo3700.ini");
     EXPECT_EQ(NamesOf(*GlobalReadOrder, "U"), "~/prog/vilo3700.ini");
     IniReadOrderWrite("X", "S", "n", "42");
+    GlobalReadOrder->Flush();
     EXPECT_EQ(ReadBytes(start + "/x.ini"), "[S]\r\nn=42\r\n");
     EXPECT_EQ(ReadBytes(prog + "/x.ini"), "[S]\r\nn=42\r\n");
     EXPECT_EQ(IniReadOrderInteger("X", "S", "n", -1), 42);
@@ -253,9 +324,10 @@ TEST_F(ReadOrder, ViniIniSetsWriteAllAndRedefinesMacros) {
 TEST_F(ReadOrder, WithNoSettingsFilesTheDefaultOrderCreatesTheProgramIni) {
     QDir().rmdir(prog);  // not even the directory
     IniReadOrderWrite("", "FormV3700", "Counter", "17");
-    EXPECT_EQ(ReadBytes(prog + "/vilo3700.ini"), "[FormV3700]\r\nCounter=17\r\n");
     EXPECT_EQ(IniReadOrderString("U", "formv3700", "COUNTER", ""), "17");
     EXPECT_EQ(IniReadOrderString("-", "FormV3700", "Counter", "def"), "def");
+    DoneGlobalReadOrder();  // the end of the program writes what is left
+    EXPECT_EQ(ReadBytes(prog + "/vilo3700.ini"), "[FormV3700]\r\nCounter=17\r\n");
 }
 
 TEST_F(ReadOrder, DisabledStoreAnswersDefaultsAndWritesNothing) {
@@ -305,4 +377,218 @@ TEST(IniHelpers, ReadAndWriteThroughAnyIniObject) {
     EXPECT_EQ(IniReadStr(&kept, "", "1234", "none", false), "none");
     EXPECT_EQ(IniReadStr(nullptr, "Users", "1234", "none", true), "none");
     EXPECT_EQ(kept.ReadString("Users", "1234", ""), "Level 3");
+}
+
+TEST_F(ReadOrder, WritesReachTheDiskWithinAMomentWithoutAnyCall) {
+    TIniReadOrder store;
+    store.SetVar("T", "%PROGDIR%\\t.ini;HKCU\\Software\\Vilo\\T");
+    store.SetWriteAll(true);
+    store.WriteString("T", "S", "k", "v");
+    EXPECT_EQ(store.ReadString("T", "S", "k", ""), "v");  // at once, from the document
+    ASSERT_TRUE(platform::WaitForIniWriteBehind(kWatchdogMs));
+    EXPECT_EQ(ReadBytes(prog + "/t.ini"), "[S]\r\nk=v\r\n");
+    EXPECT_EQ(ReadBytes(root + "/reg/user.ini"), "[Software\\Vilo\\T]\r\n\r\n[Software\\Vilo\\T\\S]\r\nk=\"v\"\r\n");
+}
+
+// While a file of the store is on its way to the disk (held at its first
+// step), every other thread reads and writes settings as usual, whoever writes
+// the file: the background writer, or Reset or Flush on another thread.
+TEST_F(ReadOrder, TheStoreIsNeverLockedThroughADiskWrite) {
+    enum class Who { Background, Reset, Flush };
+    struct Case {
+        const char* what;
+        Who who;
+    } cases[] = {{"background writer", Who::Background}, {"Reset", Who::Reset}, {"Flush", Who::Flush}};
+    for (const Case& c : cases) {
+        const QString file = QStringLiteral("held-%1.ini").arg(int(c.who));
+        TIniReadOrder store;
+        store.SetVar("T", "%PROGDIR%\\" + file);
+        std::thread writer;
+        {
+            DiskGate gate(file);
+            store.WriteString("T", "S", "first", "1");
+            if (c.who == Who::Reset) writer = std::thread([&] { store.Reset(); });
+            if (c.who == Who::Flush) writer = std::thread([&] { store.Flush(); });
+            ASSERT_TRUE(gate.WaitEntered()) << c.what;
+            QString read;
+            EXPECT_TRUE(FinishesWithoutWaiting([&] {
+                read = store.ReadString("T", "S", "first", "");
+                store.WriteString("T", "S", "during", "2");
+            })) << c.what;
+            EXPECT_EQ(read, "1") << c.what;
+        }
+        if (writer.joinable()) writer.join();
+        store.Flush();
+        EXPECT_EQ(ReadBytes(prog + "/" + file), "[S]\r\nfirst=1\r\nduring=2\r\n") << c.what;
+    }
+    EXPECT_TRUE(questions.isEmpty());
+}
+
+// The background writer asks nobody: the next writer asks, on its own thread,
+// and reports to OnWriteError there.
+TEST_F(ReadOrder, ABackgroundFailureIsAskedByTheNextWriterOnItsOwnThread) {
+    WriteBytes(root + "/blocker", "a file where a directory should be");
+    TIniReadOrder store;
+    store.SetVar("T", "%PROGDIR%\\..\\blocker\\x.ini");
+    std::vector<std::thread::id> reportedOn;
+    store.OnWriteError = [&](TIniReadOrder*) { reportedOn.push_back(std::this_thread::get_id()); };
+    store.WriteString("T", "S", "k", "1");
+    ASSERT_TRUE(platform::WaitForIniWriteBehind(kWatchdogMs));
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(store.ReadString("T", "S", "k", ""), "1");  // the change is kept
+
+    std::thread::id worker;
+    std::thread([&] {
+        worker = std::this_thread::get_id();
+        store.WriteString("T", "S", "k", "2");
+    }).join();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.front().contains("x.ini")) << questions.front().toStdString();
+    EXPECT_EQ(askedOn, std::vector<std::thread::id>{worker});
+    EXPECT_EQ(reportedOn, std::vector<std::thread::id>{worker});
+    EXPECT_TRUE(store.LastErrorMessage().contains("x.ini"));
+}
+
+// A question hook that hands the question to the user-interface thread and
+// waits there, as the program's message box does: the user-interface thread
+// goes on using the store while the question waits for it.
+TEST_F(ReadOrder, AQuestionHandedToTheUserInterfaceThreadNeverWaitsForTheStore) {
+    WriteBytes(root + "/blocker", "a file where a directory should be");
+    std::mutex m;
+    std::condition_variable cv;
+    std::optional<QString> asked;
+    std::optional<bool> answer;
+    SetWriteErrorQuestion([&](const QString& text) {
+        std::unique_lock lk(m);
+        asked = text;
+        cv.notify_all();
+        cv.wait_for(lk, std::chrono::milliseconds(kWatchdogMs), [&] { return answer.has_value(); });
+        return answer.value_or(false);
+    });
+    TIniReadOrder store;
+    store.SetVar("T", "%PROGDIR%\\..\\blocker\\x.ini;%PROGDIR%\\ok.ini");
+    store.SetWriteAll(true);
+    std::thread worker([&] {
+        store.WriteString("T", "S", "k", "1");
+        store.Flush();  // fails, and asks from here
+    });
+    {
+        std::unique_lock lk(m);
+        ASSERT_TRUE(cv.wait_for(lk, std::chrono::milliseconds(kWatchdogMs), [&] { return asked.has_value(); }));
+    }
+    // The "user-interface thread" reads and writes settings before it answers.
+    QString read;
+    EXPECT_TRUE(FinishesWithoutWaiting([&] {
+        read = store.ReadString("T", "S", "k", "");
+        store.WriteString("T", "S", "other", "2");
+    }));
+    EXPECT_EQ(read, "1");
+    {
+        std::lock_guard g(m);
+        answer = true;
+        cv.notify_all();
+    }
+    worker.join();
+    EXPECT_TRUE(store.StopShowingErrors);
+}
+
+// The end of the program writes what is left, asks about a failure on its own
+// thread (the background writer never does), once, and ends.
+TEST_F(ReadOrder, TheEndOfTheProgramWritesAsksOnItsOwnThreadAndEnds) {
+    WriteBytes(root + "/blocker", "a file where a directory should be");
+    struct Case {
+        const char* what;
+        bool backgroundFirst;  // the background writer has failed already
+    } cases[] = {{"held back until the end", false}, {"failed in the background first", true}};
+    for (const Case& c : cases) {
+        const QString kept = QStringLiteral("kept%1.ini").arg(int(c.backgroundFirst));
+        InitGlobalReadOrder();
+        GlobalReadOrder->SetVar("T", "%PROGDIR%\\..\\blocker\\x.ini;%PROGDIR%\\" + kept);
+        GlobalReadOrder->SetWriteAll(true);
+        platform::SetIniWriteBehindDelay(24 * 3600 * 1000);
+        IniReadOrderWrite("T", "S", "k", "1");
+        if (c.backgroundFirst) {
+            platform::SetIniWriteBehindDelay(platform::kIniWriteBehindDelayMs);
+            ASSERT_TRUE(platform::WaitForIniWriteBehind(kWatchdogMs));
+        } else {
+            EXPECT_EQ(ReadBytes(prog + "/" + kept), "<missing>") << c.what;
+        }
+        questions.clear();
+        askedOn.clear();
+        std::vector<std::string> reported;
+        platform::ErrorReporter saved =
+            platform::SetErrorReporter([&](const std::string&, const std::string& text) { reported.push_back(text); });
+        DoneGlobalReadOrder();
+        platform::SetErrorReporter(saved);
+        platform::SetIniWriteBehindDelay(platform::kIniWriteBehindDelayMs);
+        // The windows may be gone: the failure is reported as well as asked.
+        ASSERT_EQ(reported.size(), 1u) << c.what;
+        EXPECT_NE(reported.front().find("x.ini"), std::string::npos) << c.what;
+        EXPECT_EQ(GlobalReadOrder, nullptr);
+        ASSERT_EQ(questions.size(), 1) << c.what;
+        EXPECT_TRUE(questions.front().contains("x.ini")) << c.what;
+        EXPECT_EQ(askedOn, std::vector<std::thread::id>{std::this_thread::get_id()}) << c.what;
+        EXPECT_EQ(ReadBytes(prog + "/" + kept), "[S]\r\nk=1\r\n") << c.what;
+    }
+}
+
+TEST(LocationTexts, ARegistryLocationOnlyByItsOwnForm) {
+    struct Case {
+        const char* text;
+        bool registry;
+    } cases[] = {
+        {"HKEY_CURRENT_USER\\software\\Vilo", true},
+        {"HKCU", true},
+        {"HKCU/Software/Vilo", true},
+        {"\\HKLM\\a", true},  // the one leading '\' a root name may have
+        {"Machine\\a", true},
+        {"User\\a", true},
+        {"HKDD\\a", true},
+        {"/HKtest/x.ini", false},  // an absolute file name, "HK" at its second character
+        {"/HKCU/x.ini", false},    // absolute, though a root name follows
+        {"HKtest\\x.ini", false},  // "HK" at the first character, but no root name
+        {"xHKCU\\a", false},
+        {"HKCUx\\a", false},
+        {"hkcu\\a", false},  // root names count case
+        {"\\\\HKCU\\a", false},
+        {"C:\\HKCU\\x.ini", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsRegistryLocation(c.text), c.registry) << c.text;
+}
+
+TEST_F(ReadOrder, AFileLocationWritesItsFileAndARegistryLocationTheRegistry) {
+    // An absolute name right below the root, "HK" at its second character;
+    // its own name per run, so that two runs never meet.
+    const QString top = QStringLiteral("/HKtest-%1").arg(::getpid());
+    const bool rootWritable = QDir().mkpath(top);
+    struct Case {
+        QString location;
+        QString file;     // empty: a registry location
+        QString section;  // in the registry file
+    } cases[] = {
+        {prog + "/HKtest/a.ini", prog + "/HKtest/a.ini", {}},
+        {"HKtest\\b.ini", prog + "/HKtest/b.ini", {}},  // relative: below the program directory
+        {"HKCU\\Software\\Loc", {}, "Software\\Loc\\S"},
+        {"\\HKCU\\Software\\Lead", {}, "Software\\Lead\\S"},
+        {"HKEY_CURRENT_USER/Software/Slash", {}, "Software\\Slash\\S"},
+        {top + "/x.ini", rootWritable ? top + "/x.ini" : QString(), {}},
+    };
+    TIniReadOrder store;
+    for (const Case& c : cases) {
+        if (c.file.isEmpty() && c.section.isEmpty()) continue;  // the root is not writable here
+        store.SetVar("T", c.location);
+        store.WriteString("T", "S", "k", c.location);
+        store.Flush();
+        const QByteArray registry = ReadBytes(root + "/reg/user.ini");
+        if (c.file.isEmpty()) {
+            EXPECT_TRUE(registry.contains(("[" + c.section + "]\r\nk=\"").toUtf8())) << c.location.toStdString();
+        } else {
+            EXPECT_EQ(ReadBytes(c.file), ("[S]\r\nk=" + c.location + "\r\n").toUtf8()) << c.location.toStdString();
+            EXPECT_FALSE(registry.contains(c.location.toUtf8())) << c.location.toStdString();
+        }
+    }
+    EXPECT_TRUE(questions.isEmpty()) << questions.join("\n").toStdString();
+    if (rootWritable) QDir(top).removeRecursively();
+    if (!rootWritable) GTEST_SKIP() << "no directory can be made at the root here: " << top.toStdString();
 }

@@ -1,6 +1,6 @@
 #include "vcomp/panels/vCtrlPanel.h"
 
-#include "platform/kernel/report.h"
+#include "vcomp/errors/vErrors.h"
 #include "vcomp/secret/vSealedText.h"
 
 #include <QEvent>
@@ -10,9 +10,18 @@
 namespace {
 
 // Reports of the password panels name the panel and the cause, never the text.
-void ReportPanel(const QString& text) { platform::ReportError("edit panel", text.toStdString()); }
+void ReportPanel(const QString& text) { PasswordPanelErrorKind()->Report(text); }
 
 }  // namespace
+
+TCommError* PasswordPanelErrorKind() {
+    static TCommError* kind = [] {
+        TCommError* k = nullptr;
+        RegisterErrorKind(k, QStringLiteral("pw"), QStringLiteral("Password panel"), true, false, true);
+        return k;
+    }();
+    return kind;
+}
 
 TCtrlPanel::TCtrlPanel(QWidget* Parent) : QFrame(Parent), FIni(new TIniSave(this)) {
     FIni->SetAutoSave(true);

@@ -26,6 +26,11 @@
 #include <QString>
 
 class QLabel;
+class TCommError;
+
+// The channel of the password panels' failures ("pw", "Password panel": an
+// error, to the error log), registered on first use.
+TCommError* PasswordPanelErrorKind();
 
 namespace vpanels {
 

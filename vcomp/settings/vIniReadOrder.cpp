@@ -1,5 +1,6 @@
 #include "vcomp/settings/vIniReadOrder.h"
 
+#include "platform/kernel/report.h"
 #include "platform/text/paths.h"
 
 #include <QDir>
@@ -75,7 +76,9 @@ void SetWriteErrorQuestion(TWriteErrorQuestion Question) {
 // ---- locations -------------------------------------------------------------
 
 TvLocalIniFile::TvLocalIniFile(const QString& FileName, bool ReadOnly)
-    : platform::IniFile(FileName), ReadOnly(ReadOnly) {}
+    : platform::IniFile(FileName), ReadOnly(ReadOnly) {
+    SetWriteThrough(false);
+}
 
 bool TvLocalIniFile::WriteString(const QString& Section, const QString& Key, const QString& Value) {
     if (ReadOnly) return true;
@@ -87,7 +90,9 @@ TvRegistryIniFile::TvRegistryIniFile(platform::RegistryRoot RootKey, const QStri
       RootKey(RootKey),
       KeyPath(platform::NormalizeRegistryPath(KeyPath)),
       Existed(KeyExists()),
-      ReadOnly(ReadOnly) {}
+      ReadOnly(ReadOnly) {
+    SetWriteThrough(false);
+}
 
 bool TvRegistryIniFile::WriteString(const QString& Section, const QString& Key, const QString& Value) {
     if (ReadOnly) return true;
@@ -113,6 +118,60 @@ platform::RegistryRoot RegistryRootOf(const QString& Location, QString* Path) {
     }
     if (Path) *Path = p;
     return platform::RegistryRoot::CurrentUser;
+}
+
+bool IsRegistryLocation(const QString& Location) {
+    QString p = Location;
+    if (p.startsWith(u'\\')) p.remove(0, 1);
+    qsizetype end = 0;
+    while (end < p.size() && p.at(end) != u'\\' && p.at(end) != u'/') ++end;
+    const QStringView head = QStringView(p).left(end);
+    for (const RootName& r : kRoots)
+        if (head == QLatin1String(r.name)) return true;
+    return false;
+}
+
+// ---- the lock --------------------------------------------------------------
+
+TIniReadOrder::TLocked::TLocked(const TIniReadOrder* Store, TAfterLock* After)
+    : FStore(const_cast<TIniReadOrder*>(Store)), FAfter(After) {
+    FStore->FLock.lock();
+    ++FStore->FDepth;
+}
+
+TIniReadOrder::TLocked::~TLocked() {
+    if (--FStore->FDepth == 0 && FAfter) {
+        for (TLocation& l : FStore->FRetired) FAfter->Retired.push_back(std::move(l));
+        FStore->FRetired.clear();
+        FAfter->Errors += std::exchange(FStore->FPendingErrors, QStringList());
+    }
+    FStore->FLock.unlock();
+}
+
+void TIniReadOrder::TakeWriteBehindErrorsLocked() {
+    for (auto& [key, loc] : FIniList)
+        if (const QString e = loc->TakeWriteBehindError(); !e.isEmpty()) FPendingErrors << e;
+}
+
+void TIniReadOrder::FinishAfterLock(TAfterLock& After) {
+    for (TLocation& loc : After.Retired) {
+        if (!loc->UpdateFile()) After.Errors << loc->LastError();
+        loc.reset();
+    }
+    After.Retired.clear();
+    After.Errors.removeDuplicates();
+    for (const QString& e : std::exchange(After.Errors, QStringList())) WriteFailed(e);
+}
+
+void TIniReadOrder::WriteFailed(const QString& Message) {
+    if (!StopShowingErrors) {
+        if (AskWriteErrorQuestion(Message + u'\n' + QStringLiteral("Stop showing errors?"))) StopShowingErrors = true;
+    }
+    {
+        TLocked g(this, nullptr);
+        FLastErrorMessage = Message;
+    }
+    if (OnWriteError) OnWriteError(this);
 }
 
 // ---- the store -------------------------------------------------------------
@@ -154,44 +213,88 @@ TIniReadOrder::TIniReadOrder() {
 
 TIniReadOrder::~TIniReadOrder() {
     FVars.OnChange = nullptr;
-    std::lock_guard g(FLock);
-    FOrders.clear();
-    FIniList.clear();
+    std::vector<TLocation> locations;
+    {
+        TLocked g(this, nullptr);
+        FOrders.clear();
+        for (auto& [key, loc] : FIniList) locations.push_back(std::move(loc));
+        FIniList.clear();
+        for (TLocation& loc : FRetired) locations.push_back(std::move(loc));
+        FRetired.clear();
+    }
+    locations.clear();  // each writes what it left unsaved
 }
 
 void TIniReadOrder::SetWriteAll(bool Value) {
-    std::lock_guard g(FLock);
+    TLocked g(this, nullptr);
     FWriteAll = Value;
 }
 
 void TIniReadOrder::SetCreateLocalIni(bool Value) {
-    std::lock_guard g(FLock);
-    FCreateLocalIni = Value;
-    Reset();
+    TAfterLock after;
+    {
+        TLocked g(this, &after);
+        FCreateLocalIni = Value;
+        Reset();
+    }
+    FinishAfterLock(after);
 }
 
 QString TIniReadOrder::LastErrorMessage() const {
-    std::lock_guard g(FLock);
+    TLocked g(this, nullptr);
     return FLastErrorMessage;
 }
 
 void TIniReadOrder::Reset() {
-    std::lock_guard g(FLock);
-    ClearOrders();
-    FIniList.clear();  // each file's document is already on the disk
-    ++FGeneration;
+    TAfterLock after;
+    {
+        TLocked g(this, &after);
+        ClearOrders();
+        for (auto& [key, loc] : FIniList) FRetired.push_back(std::move(loc));
+        FIniList.clear();
+    }
+    FinishAfterLock(after);
 }
 
 void TIniReadOrder::ClearOrders() {
-    std::lock_guard g(FLock);
+    TLocked g(this, nullptr);
     FOrders.clear();
 }
 
 void TIniReadOrder::Changed() { Reset(); }
 
 void TIniReadOrder::SetVar(const QString& Name, const QString& Value) {
-    std::lock_guard g(FLock);
-    FVars.SetValue(Name, Value);
+    TAfterLock after;
+    {
+        TLocked g(this, &after);
+        FVars.SetValue(Name, Value);
+    }
+    FinishAfterLock(after);
+}
+
+QStringList TIniReadOrder::Flush() {
+    QStringList files;
+    {
+        TLocked g(this, nullptr);
+        for (const auto& [key, loc] : FIniList) files << loc->FileName();
+    }
+    files.removeDuplicates();
+    TAfterLock after;
+    // The files by name, through objects of this thread: the locations
+    // themselves are for holders of the lock only.
+    for (const QString& f : files) {
+        platform::IniFile file(f);
+        if (!file.UpdateFile()) after.Errors << file.LastError();
+    }
+    {
+        // What failed in the background meanwhile, and was not written now.
+        TLocked g(this, &after);
+        TakeWriteBehindErrorsLocked();
+    }
+    QStringList failed = after.Errors;
+    failed.removeDuplicates();
+    FinishAfterLock(after);
+    return failed;
 }
 
 void TIniReadOrder::SetLocalDir(const QString& Dir) {
@@ -201,21 +304,25 @@ void TIniReadOrder::SetLocalDir(const QString& Dir) {
 }
 
 void TIniReadOrder::LoadConfig(const QString& FileName) {
-    std::lock_guard g(FLock);
-    const QString file = IniFileName(FileName, ".ini");
-    if (!file.isEmpty()) {
-        {
-            platform::IniFile ini(file);
-            FWriteAll = ini.ReadBool("IniReadOrder", "WriteAll", FWriteAll);
-            FCreateLocalIni = ini.ReadBool("IniReadOrder", "CreateLocalIni", FCreateLocalIni);
+    TAfterLock after;
+    {
+        TLocked g(this, &after);
+        const QString file = IniFileName(FileName, ".ini");
+        if (!file.isEmpty()) {
+            {
+                platform::IniFile ini(file);
+                FWriteAll = ini.ReadBool("IniReadOrder", "WriteAll", FWriteAll);
+                FCreateLocalIni = ini.ReadBool("IniReadOrder", "CreateLocalIni", FCreateLocalIni);
+            }
+            FVars.LoadSection(file, "IniReadOrderVars");
         }
-        FVars.LoadSection(file, "IniReadOrderVars");
+        Reset();
     }
-    Reset();
+    FinishAfterLock(after);
 }
 
-platform::CustomIniFile* TIniReadOrder::OpenLocation(const QString& Text) {
-    const QString key = Fold(Text);
+platform::CustomIniFile* TIniReadOrder::OpenLocation(const QString& Text, bool Registry) {
+    const QString key = (Registry ? QStringLiteral("R:") : QStringLiteral("F:")) + Fold(Text);
     if (auto it = FIniList.find(key); it != FIniList.end()) return it->second.get();
 
     const qsizetype bar = Text.indexOf(u'|');
@@ -224,8 +331,8 @@ platform::CustomIniFile* TIniReadOrder::OpenLocation(const QString& Text) {
     const bool noCreate = flags.contains(u'n', Qt::CaseInsensitive);
     const bool readOnly = flags.contains(u'r', Qt::CaseInsensitive);
 
-    std::unique_ptr<platform::CustomIniFile> loc;
-    if (location.mid(0, 2) == QLatin1String("HK") || location.mid(1, 2) == QLatin1String("HK")) {
+    TLocation loc;
+    if (Registry) {
         QString path;
         const platform::RegistryRoot root = RegistryRootOf(location, &path);
         auto reg = std::make_unique<TvRegistryIniFile>(root, path, readOnly);
@@ -237,8 +344,10 @@ platform::CustomIniFile* TIniReadOrder::OpenLocation(const QString& Text) {
         const QString resolved = platform::ResolvePath(file);
         const bool exists = QFileInfo::exists(resolved);
         if (!exists && noCreate) return nullptr;
-        if (!exists) QDir().mkpath(QFileInfo(resolved).absolutePath());  // a failure shows at the first write
-        loc = std::make_unique<TvLocalIniFile>(file, readOnly || (exists && platform::IsWriteProtected(resolved)));
+        auto ini = std::make_unique<TvLocalIniFile>(file, readOnly || (exists && platform::IsWriteProtected(resolved)));
+        // Made with the file, outside the lock; a failure shows at that write.
+        if (!exists) ini->CreateDirectoryOnWrite();
+        loc = std::move(ini);
     }
     platform::CustomIniFile* raw = loc.get();
     FIniList.emplace(key, std::move(loc));
@@ -246,7 +355,7 @@ platform::CustomIniFile* TIniReadOrder::OpenLocation(const QString& Text) {
 }
 
 TOneReadOrder* TIniReadOrder::GetOrder(const QString& Name) {
-    std::lock_guard g(FLock);
+    TLocked g(this, nullptr);
     QString name = Name.trimmed();
     if (name.isEmpty()) name = QStringLiteral("U");
     if (name == QLatin1String("-")) return nullptr;
@@ -267,14 +376,19 @@ TOneReadOrder* TIniReadOrder::GetOrder(const QString& Name) {
     }
     for (QString text : parts) {
         text = text.trimmed();
+        // The kind comes from the text as written: "/HKCU/x.ini" is a file,
+        // though it reads "\HKCU\x.ini" once '/' is '\'.
+        const bool registry = IsRegistryLocation(text.section(u'|', 0, 0));
         text.replace(u'/', u'\\');
         QString collapsed;
         for (QChar c : text)
             if (!(c == u'\\' && collapsed.endsWith(u'\\'))) collapsed += c;
         text = collapsed;
-        if (text.isEmpty() || seen.contains(text, Qt::CaseInsensitive)) continue;
-        seen << text;
-        if (platform::CustomIniFile* loc = OpenLocation(text)) {
+        if (text.isEmpty()) continue;
+        const QString seenKey = (registry ? QStringLiteral("R:") : QStringLiteral("F:")) + text;
+        if (seen.contains(seenKey, Qt::CaseInsensitive)) continue;
+        seen << seenKey;
+        if (platform::CustomIniFile* loc = OpenLocation(text, registry)) {
             order->Names << text;
             order->Locations.push_back(loc);
         }
@@ -288,7 +402,7 @@ QString TIniReadOrder::ReadString(const QString& Order, const QString& Section, 
                                   const QString& Default) {
     if (ReadOrderDisabled || Section.isEmpty() || Key.isEmpty() || Order.trimmed() == QLatin1String("-"))
         return Default;
-    std::lock_guard g(FLock);
+    TLocked g(this, nullptr);
     TOneReadOrder* order = GetOrder(Order);
     if (!order) return Default;
     for (platform::CustomIniFile* loc : order->Locations) {
@@ -298,32 +412,22 @@ QString TIniReadOrder::ReadString(const QString& Order, const QString& Section, 
     return Default;
 }
 
-void TIniReadOrder::WriteFailed(const QString& Message) {
-    if (!StopShowingErrors) {
-        if (AskWriteErrorQuestion(Message + u'\n' + QStringLiteral("Stop showing errors?"))) StopShowingErrors = true;
-    }
-    FLastErrorMessage = Message;
-    if (OnWriteError) OnWriteError(this);
-}
-
 void TIniReadOrder::WriteString(const QString& Order, const QString& Section, const QString& Key,
                                 const QString& Value) {
     if (ReadOrderDisabled || Section.isEmpty() || Key.isEmpty() || Order.trimmed() == QLatin1String("-")) return;
-    std::lock_guard g(FLock);
-    TOneReadOrder* order = GetOrder(Order);
-    if (!order) return;
-    const std::vector<platform::CustomIniFile*> locations = order->Locations;
-    const bool all = FWriteAll;
-    const uint64_t generation = FGeneration;
-    for (platform::CustomIniFile* loc : locations) {
-        if (!loc->WriteString(Section, Key, Value)) {
-            WriteFailed(loc->LastError());
-            // The question or the handler may have rebuilt the store, which
-            // closed these locations.
-            if (FGeneration != generation) break;
+    TAfterLock after;
+    {
+        TLocked g(this, &after);
+        if (TOneReadOrder* order = GetOrder(Order)) {
+            for (platform::CustomIniFile* loc : order->Locations) {
+                // Only the document changes here; the disk comes later.
+                if (!loc->WriteString(Section, Key, Value)) FPendingErrors << loc->LastError();
+                if (!FWriteAll) break;
+            }
         }
-        if (!all) break;
+        TakeWriteBehindErrorsLocked();
     }
+    FinishAfterLock(after);
 }
 
 // ---- start-up --------------------------------------------------------------
@@ -345,7 +449,17 @@ void InitGlobalReadOrder() {
 }
 
 void DoneGlobalReadOrder() {
+    TIniReadOrder* store;
+    {
+        std::lock_guard g(g_globalLock);
+        store = GlobalReadOrder;
+    }
+    if (!store) return;
+    // Outside every lock: the question about a failure may be asked here.
+    for (const QString& failed : store->Flush())
+        platform::ReportError("settings store at the end of the program", failed.toStdString());
     std::lock_guard g(g_globalLock);
+    if (GlobalReadOrder != store) return;
     delete GlobalReadOrder;
     GlobalReadOrder = nullptr;
 }

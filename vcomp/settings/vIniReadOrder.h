@@ -15,12 +15,34 @@
 // After start-up (UseProgramIniAsDefaultOrder) U is the program's own ini file
 // alone.
 //
-// A location text is a file name or a registry key (a text with "HK" at its
-// first or second character), optionally followed by '|' and flags: "n" do
-// not create (a missing file or key takes no part), "r" read-only.
+// A location text is a registry key or a file name, optionally followed by
+// '|' and flags: "n" do not create (a missing file or key takes no part), "r"
+// read-only. It is a registry key only by its own form (IsRegistryLocation): a
+// root name of RegistryRootOf at its start; everything else is a file, so an
+// absolute path such as "/HKtest/x.ini" is a file.
 //
-// The store is thread-safe (one lock around it). A failed write asks the
-// WriteErrorQuestion hook.
+// Threads and the disk. The store is thread-safe: one recursive lock (FLock)
+// around its orders and locations. Its locations write behind:
+//
+// | what                        | how                                                  |
+// |-----------------------------|------------------------------------------------------|
+// | a write                     | changes the file's shared document at once, under    |
+// |                             | the lock; readers of every thread see it at once     |
+// | the disk                    | the background writer of platform/ini writes the     |
+// |                             | changed files within 250 ms; Reset, Flush and        |
+// |                             | DoneGlobalReadOrder write them on the caller's       |
+// |                             | thread. None holds the lock through a file write    |
+// | a failed write to the disk  | the changes stay and are written at the next flush   |
+// | the question, LastError-    | on the thread of the store's caller, after the lock  |
+// |  Message, OnWriteError      | is let go: a failure of the call itself at once; a   |
+// |                             | failure of a background write at the next WriteString|
+// |                             | (or Reset, Flush, DoneGlobalReadOrder), whichever    |
+// |                             | thread makes it                                      |
+//
+// The background writer itself never asks, reports or waits on anybody, so a
+// question hook that hands the question to the user-interface thread and waits
+// there can never hold up a user-interface thread that is ending the program,
+// and no thread waits for the lock while a dialog is open.
 #pragma once
 
 #include "platform/ini/inifile.h"
@@ -41,8 +63,8 @@
 // counts as absent.
 inline const QString IniAbsentValue = QStringLiteral("\u00A7");
 
-// An ini-file location. Writes are skipped while ReadOnly; the shared document
-// of the file is written on every change.
+// An ini-file location. Writes are skipped while ReadOnly; changes are written
+// behind (the file is written within a moment, and when the object is freed).
 class TvLocalIniFile : public platform::IniFile {
 public:
     TvLocalIniFile(const QString& FileName, bool ReadOnly);
@@ -52,7 +74,8 @@ public:
 
 // A registry-key location: section = subkey of the key, key = value name.
 // The key is opened without creating it; the first write creates it, and a
-// write whose key cannot be created is skipped.
+// write whose key cannot be created is skipped. Written behind, as the
+// ini-file location.
 class TvRegistryIniFile : public platform::RegistryIniFile {
 public:
     TvRegistryIniFile(platform::RegistryRoot RootKey, const QString& KeyPath, bool ReadOnly);
@@ -74,6 +97,11 @@ struct TOneReadOrder {
 // The root named at the start of a registry path; the rest of the path goes to
 // Path. Without a known root name: the current user, and the path whole.
 platform::RegistryRoot RegistryRootOf(const QString& Location, QString* Path);
+// A location text (without its flags) that names a registry key: a root name
+// of RegistryRootOf, case as listed, alone or followed by '\' or '/', at the
+// start or after one leading '\'. A text that begins with '/' is an absolute
+// file name.
+bool IsRegistryLocation(const QString& Location);
 
 class TIniReadOrder {
 public:
@@ -93,7 +121,8 @@ public:
     QString LastErrorMessage() const;
     TvMacroVarList& Vars() { return FVars; }
 
-    // Drops every built order and closes every open location.
+    // Drops every built order and closes every open location, writing what
+    // they left unsaved (on this thread, after the lock is let go).
     virtual void Reset();
     // The built order: an empty or blank name means "U"; "-" gives none (null).
     // Valid until the next Reset.
@@ -108,33 +137,73 @@ public:
                                const QString& Default);
     virtual void WriteString(const QString& Order, const QString& Section, const QString& Key, const QString& Value);
     void SetVar(const QString& Name, const QString& Value);
+    // Writes the changed files of the open locations now, on this thread (the
+    // lock let go), and asks about each that fails; answers their messages.
+    // Done at exit by DoneGlobalReadOrder.
+    QStringList Flush();
 
 private:
-    platform::CustomIniFile* OpenLocation(const QString& Text);
+    using TLocation = std::unique_ptr<platform::CustomIniFile>;
+    // What a call leaves for after the lock: locations to write and free,
+    // failures to ask about and report.
+    struct TAfterLock {
+        std::vector<TLocation> Retired;
+        QStringList Errors;
+    };
+    // FLock, counted, so that the outermost holder takes what is left for
+    // after the lock (when After is given).
+    class TLocked {
+    public:
+        TLocked(const TIniReadOrder* Store, TAfterLock* After);
+        ~TLocked();
+        TLocked(const TLocked&) = delete;
+        TLocked& operator=(const TLocked&) = delete;
+
+    private:
+        TIniReadOrder* FStore;
+        TAfterLock* FAfter;
+    };
+
+    platform::CustomIniFile* OpenLocation(const QString& Text, bool Registry);
+    // Takes the failures of background writes of the open locations.
+    void TakeWriteBehindErrorsLocked();
+    // Outside the lock: writes and frees the retired locations, then asks
+    // about and reports every failure.
+    void FinishAfterLock(TAfterLock& After);
     void WriteFailed(const QString& Message);
 
     mutable std::recursive_mutex FLock;
+    mutable int FDepth = 0;  // how deep the thread holding FLock holds it
     bool FWriteAll = false;
     bool FCreateLocalIni = false;
-    uint64_t FGeneration = 0;  // counts Resets
     QString FLastErrorMessage;
     TvMacroVarList FVars;
     std::map<QString, std::unique_ptr<TOneReadOrder>> FOrders;  // by order name
-    // By location text, case-folded: file names and registry keys ignore case.
-    std::map<QString, std::unique_ptr<platform::CustomIniFile>> FIniList;
+    // By kind and location text, case-folded: file names and registry keys
+    // ignore case.
+    std::map<QString, TLocation> FIniList;
+    // Left for the outermost holder of the lock to take.
+    std::vector<TLocation> FRetired;
+    QStringList FPendingErrors;
 };
 
 // The question after a failed write. Text is the error message, a line break
 // and "Stop showing errors?"; answering true (Yes to All, or any answer but
 // Cancel) stops further questions. Without a hook (the default) nothing is
 // asked and the answer is false; the program installs the message box of
-// InstallWidgetDialogs.
+// InstallWidgetDialogs. Asked on the thread of the store's caller and never
+// while the store's lock is held; a hook may hand it to another thread and
+// wait for the answer there.
 using TWriteErrorQuestion = std::function<bool(const QString& Text)>;
 void SetWriteErrorQuestion(TWriteErrorQuestion Question);
 
 // The one store of the program. Made by InitGlobalReadOrder, which the main
 // program calls first thing (and which the access functions below call when
-// nothing has made it yet); freed by DoneGlobalReadOrder.
+// nothing has made it yet); freed by DoneGlobalReadOrder, which first writes
+// every changed file (Flush) and asks about failures on the calling thread.
+// As the windows may be gone by then, each such failure also goes to the
+// error reporter (platform::ReportError): a setting lost at the end is never
+// silent.
 extern TIniReadOrder* GlobalReadOrder;
 // Makes the store, reads "vini.ini" (start directory first, then the program
 // directory) and makes the program's own ini file the default order.
