@@ -7,7 +7,10 @@
 
 #include "controlstest.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QTimer>
 
 using controlstest::ControlsTest;
 using platform::NewComponent;
@@ -74,6 +77,21 @@ TEST_F(ColorChange, ADroppedColourIsSavedPerFormAndShownNextTime) {
     EXPECT_EQ(again.top->Color(), 0x0000FF);
     EXPECT_EQ(again.bottom->Color(), 0xC0C0C0);
     EXPECT_TRUE(again.changer->Saved());
+}
+
+TEST_F(ColorChange, AModalPaletteEndsWithEscapeAndSaves) {
+    Background b = Make();
+    QTimer::singleShot(0, [&] {
+        auto* pickUp = qobject_cast<TColorPickUpForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(pickUp, nullptr);
+        Drag(pickUp, 11, b.bottom, QPoint(3, 3));  // yellow
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(pickUp, &escape);
+    });
+    EXPECT_EQ(b.changer->ShowPickUp(true), nullptr);
+    EXPECT_EQ(b.bottom->Color(), 0x00FFFF);
+    EXPECT_EQ(Stored("FormV3700Tausta-Colors", "PanelBottom"), "$FFFF");
+    EXPECT_EQ(b.changer->PickUp(), nullptr);
 }
 
 TEST_F(ColorChange, TheFormItselfAndUnknownKeys) {

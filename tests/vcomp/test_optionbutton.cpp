@@ -2,7 +2,7 @@
 // and Save keep its settings; Cancel and Restore bring the kept ones back.
 #include "vcomp/controls/vEditIni.h"
 #include "vcomp/looks/vColorChange.h"
-#include "vcomp/looks/vModalForm.h"
+#include "vcomp/dialogs/vModalForm.h"
 #include "vcomp/panels/vCheckLegal.h"
 #include "vcomp/panels/vOptionButton.h"
 
@@ -47,14 +47,16 @@ protected:
     // A dialog with two checked edits: Limit must be a number below 100,
     // Name must not be empty.
     struct Dialog {
-        std::unique_ptr<controlstest::TTestForm> form;
+        std::unique_ptr<TModalForm> form;
         TCheckedEdit* limit;
         TCheckedEdit* name;
         TOptionButton* button;
     };
     Dialog Make(TOptionButton::TOptionButtonType type) {
         Dialog d;
-        d.form = NewForm("FormParams");
+        d.form = std::make_unique<TModalForm>();
+        platform::SetName(d.form.get(), "FormParams");
+        platform::SetLoading(d.form.get(), true);
         d.limit = NewComponent<TCheckedEdit>(d.form.get(), "EditLimit", d.form.get());
         d.name = NewComponent<TCheckedEdit>(d.form.get(), "EditName", d.form.get());
         for (auto* e : {d.limit, d.name}) e->Ini()->SetAutoSave(false);
@@ -110,7 +112,7 @@ TEST_F(OptionButton, OkSavesAndClosesWhenTheChecksPass) {
     d.button->OnClick = [&](QObject*) { ++clicked; };
     d.button->click();
     EXPECT_EQ(clicked, 1);
-    EXPECT_EQ(ModalResult(d.form.get()), mrOk);
+    EXPECT_EQ(d.form->ModalResult(), mrOk);
     EXPECT_FALSE(d.form->isVisible());
     EXPECT_EQ(Stored("FormParams-Params", "EditLimit"), "42");
     EXPECT_EQ(Stored("FormParams-Params", "EditName"), "Line 1");
@@ -131,7 +133,7 @@ TEST_F(OptionButton, AFailingCheckKeepsTheWindowOpenAndShowsItsReason) {
         d.limit->setText("500");
         d.button->click();
         EXPECT_TRUE(d.form->isVisible());
-        EXPECT_EQ(ModalResult(d.form.get()), mrNone);
+        EXPECT_EQ(d.form->ModalResult(), mrNone);
         EXPECT_EQ(shown, QStringList(c.reasons));
         EXPECT_EQ(Stored("FormParams-Params", "EditLimit"), "<none>");
     }
@@ -159,7 +161,7 @@ TEST_F(OptionButton, SaveStaysOpenAndCancelAndRestoreBringTheKeptValuesBack) {
     cancel.name->setText("");  // checks do not matter for Cancel
     cancel.button->click();
     EXPECT_EQ(cancel.name->text(), "A");
-    EXPECT_EQ(ModalResult(cancel.form.get()), mrCancel);
+    EXPECT_EQ(cancel.form->ModalResult(), mrCancel);
     EXPECT_FALSE(cancel.form->isVisible());
 }
 
@@ -169,7 +171,8 @@ TEST_F(OptionButton, ShowModalAnswersTheButtonsResult) {
     d.limit->setText("1");
     d.name->setText("x");
     QTimer::singleShot(0, d.button, [&] { d.button->click(); });
-    EXPECT_EQ(ShowModal(d.form.get()), mrOk);
+    EXPECT_EQ(d.form->ShowModal(), mrOk);
+    EXPECT_FALSE(d.form->isVisible());
 }
 
 TEST_F(OptionButton, ACheckColoursTheControlAndExtendsItsHintWhileIllegal) {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMouseEvent>
+#include <QApplication>
 #include <QTimer>
 
 using controlstest::ControlsTest;
@@ -264,6 +265,31 @@ TEST_F(RndLedColor, ARateThatIsNoNumberStopsBlinking) {
     dialog.Apply();
     EXPECT_EQ(led->IntBlinkRate(), 0);
     EXPECT_EQ(Stored("Leds", "LedPump"), "0,$0000FF,$000080,$FF0000");
+}
+
+TEST_F(RndLedColor, ARightClickRunsTheDialogModally) {
+    auto form = NewForm();
+    auto* led = NewComponent<TvRndLed>(form.get(), "LedPump", form.get());
+    Finish(form.get());
+    form->show();
+    QString caption;
+    // Chooses the lime pair for the preview and a period, then OK.
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TFormRndLedColor*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        caption = dialog->windowTitle();
+        EXPECT_EQ(dialog->PaletteLamps().size(), 16);  // made on show
+        dialog->PaletteClicked(dialog->PaletteLamps()[2]);
+        dialog->EditRate->setText("750");
+        dialog->RateEdited();
+        dialog->ButtonOK->click();
+    });
+    Click(led, Qt::RightButton);
+    EXPECT_EQ(caption, "Led Color");
+    EXPECT_EQ(led->IntBlinkRate(), 750);
+    EXPECT_EQ(led->LedOnRealColor(), 0x00FF00);
+    EXPECT_EQ(led->LedOffRealColor(), 0x008000);
+    EXPECT_EQ(Stored("Leds", "LedPump"), "750,$00FF00,$008000,$FF0000");
 }
 
 TEST_F(RndLed, PaintsLitUnlitAndNegative) {

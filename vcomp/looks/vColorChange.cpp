@@ -4,7 +4,6 @@
 #include "platform/kernel/report.h"
 #include "vcomp/looks/vAskColor.h"
 #include "vcomp/looks/vColorPickUp.h"
-#include "vcomp/looks/vModalForm.h"
 #include "vcomp/settings/vIniReadOrder.h"
 #include "vcomp/text/vini.h"
 
@@ -130,7 +129,7 @@ TColorPickUpForm* TColorChange::ShowPickUp(bool Modal) {
     }
     TColorPickUpForm* pickUp = PickUp();
     if (Modal) {
-        ShowModal(pickUp);
+        pickUp->ShowModal();
         return nullptr;
     }
     pickUp->show();

@@ -50,7 +50,7 @@ void TPickUpPanel::mouseReleaseEvent(QMouseEvent* Event) {
 // TColorPickUpForm ---------------------------------------------------------------------
 
 TColorPickUpForm::TColorPickUpForm(TColorChange* Changer, QObject* OwnerForm)
-    : platform::TForm(nullptr), FChanger(Changer), FOwnerForm(OwnerForm) {
+    : TModalForm(nullptr), FChanger(Changer), FOwnerForm(OwnerForm) {
     platform::SetName(this, QStringLiteral("ColorPickUpForm"));
     SetCaption(QStringLiteral("Drag color over component"));
     setWindowFlag(Qt::Tool);
@@ -115,11 +115,11 @@ void TColorPickUpForm::keyPressEvent(QKeyEvent* Event) {
         close();
         return;
     }
-    platform::TForm::keyPressEvent(Event);
+    TModalForm::keyPressEvent(Event);
 }
 
 void TColorPickUpForm::closeEvent(QCloseEvent* Event) {
-    platform::TForm::closeEvent(Event);
+    TModalForm::closeEvent(Event);
     if (!Event->isAccepted() || FClosed) return;
     FClosed = true;
     if (FChanger) FChanger->PickUpClosed();

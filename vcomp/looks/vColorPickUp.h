@@ -10,7 +10,7 @@
 #pragma once
 
 #include "platform/ui/color.h"
-#include "platform/ui/form.h"
+#include "vcomp/dialogs/vModalForm.h"
 
 #include <QFrame>
 #include <QList>
@@ -41,7 +41,7 @@ private:
     platform::TColor FColor = 0;
 };
 
-class TColorPickUpForm : public platform::TForm {
+class TColorPickUpForm : public TModalForm {
     Q_OBJECT
 
 public:

@@ -4,7 +4,6 @@
 #include "platform/kernel/report.h"
 #include "vcomp/looks/vBrushColor.h"
 #include "vcomp/looks/vLookImages.h"
-#include "vcomp/looks/vModalForm.h"
 #include "vcomp/looks/vRndLedColor.h"
 #include "vcomp/settings/vIniReadOrder.h"
 
@@ -223,7 +222,7 @@ void TvRndLed::mouseReleaseEvent(QMouseEvent* Event) {
         } else {
             TFormRndLedColor dialog;
             dialog.Edit(this);
-            ShowModal(&dialog);
+            dialog.ShowModal();
         }
         return;
     }

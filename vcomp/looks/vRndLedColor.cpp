@@ -1,7 +1,6 @@
 #include "vcomp/looks/vRndLedColor.h"
 
 #include "vcomp/looks/vAskColor.h"
-#include "vcomp/looks/vModalForm.h"
 #include "vcomp/text/vini.h"
 
 #include <QGuiApplication>
@@ -23,7 +22,7 @@ constexpr int kPaletteStep = 22;
 
 }  // namespace
 
-TFormRndLedColor::TFormRndLedColor(QWidget* Parent) : platform::TForm(Parent) {
+TFormRndLedColor::TFormRndLedColor(QWidget* Parent) : TModalForm(Parent) {
     platform::SetName(this, QStringLiteral("FormRndLedColor"));
     SetCaption(QStringLiteral("Led Color"));
     resize(2 * kPaletteX + 8 * kPaletteStep + 10, kPaletteY + 2 * kPaletteStep + 50);
@@ -49,7 +48,7 @@ TFormRndLedColor::TFormRndLedColor(QWidget* Parent) : platform::TForm(Parent) {
     ButtonOK->move(120, kNegY);
     connect(ButtonOK, &QPushButton::clicked, this, [this] {
         Apply();
-        SetModalResult(this, mrOk);
+        SetModalResult(mrOk);
     });
     FTarget = vRndLedBlink;
 }
@@ -106,7 +105,7 @@ void TFormRndLedColor::showEvent(QShowEvent* Event) {
     }
     MakePalette();
     SelectTarget(vRndLedBlink);
-    platform::TForm::showEvent(Event);
+    TModalForm::showEvent(Event);
 }
 
 void TFormRndLedColor::MakePalette() {

@@ -18,7 +18,7 @@
 // colours and saves its line. None of the dialog's lamps saves anything.
 #pragma once
 
-#include "platform/ui/form.h"
+#include "vcomp/dialogs/vModalForm.h"
 #include "vcomp/looks/vRndLed.h"
 
 #include <QList>
@@ -27,7 +27,7 @@
 class QLineEdit;
 class QPushButton;
 
-class TFormRndLedColor : public platform::TForm {
+class TFormRndLedColor : public TModalForm {
     Q_OBJECT
 
 public:

@@ -1,6 +1,6 @@
 #include "vcomp/panels/vOptionButton.h"
 
-#include "vcomp/looks/vModalForm.h"
+#include "vcomp/dialogs/vModalForm.h"
 #include "vcomp/panels/vCheckLegal.h"
 #include "vcomp/persist/vIniSave.h"
 
@@ -49,13 +49,27 @@ QWidget* TOptionButton::Form() const {
     return window();
 }
 
+namespace {
+
+// A form shown modally keeps the result; any form closes.
+void SetResult(QWidget* form, int result) {
+    if (auto* modal = qobject_cast<TModalForm*>(form)) modal->SetModalResult(result);
+}
+
+void CloseWith(QWidget* form, int result) {
+    SetResult(form, result);
+    if (form) form->close();
+}
+
+}  // namespace
+
 bool TOptionButton::ChecksPass() {
     QString reasons;
     QObject* owner = platform::Owner(this);
     if (!owner) owner = Form();
     QWidget* failed = CheckAllLegal(owner, !FCheckAll, reasons);
     if (!failed) return true;
-    SetModalResult(Form(), mrNone);
+    SetResult(Form(), mrNone);
     failed->setFocus();
     if (FShowReason) {
         if (ShowReasons) {
@@ -77,12 +91,11 @@ void TOptionButton::Click() {
         break;
     case obCancel:
         RestoreAllIni(owner, QString());
-        SetModalResult(form, mrCancel);
-        if (form) form->close();
+        CloseWith(form, mrCancel);
         break;
     case obRestore:
         RestoreAllIni(owner, QString());
-        SetModalResult(form, mrNone);
+        SetResult(form, mrNone);
         break;
     case obSave:
         if (ChecksPass()) SaveAllIni(owner, QString());
@@ -90,8 +103,7 @@ void TOptionButton::Click() {
     case obOK:
         if (!ChecksPass()) break;
         SaveAllIni(owner, QString());
-        SetModalResult(form, mrOk);
-        if (form) form->close();
+        CloseWith(form, mrOk);
         break;
     }
 }
