@@ -151,6 +151,23 @@ TEST_F(CtrlPanel, KeepsItsTextAndSavesItWhenTheFormGoes) {
     EXPECT_EQ(store->Writes, QStringList("FormTest-Params|PanelMask=*.txt"));
 }
 
+TEST_F(CtrlPanel, AChangeIsSavedOnceWhenTheFormsWindowGoes) {
+    auto form = NewForm();
+    auto* panel = NewComponent<TEditPanel>(form.get(), "PanelMask", form.get());
+    Finish(form.get());
+    form->CreateWindow();
+    panel->Edit()->setText("*.ord");
+    form->DestroyWindow();
+    EXPECT_EQ(store->Writes, QStringList("FormTest-Params|PanelMask=*.ord"));
+    form->CreateWindow();
+    form->DestroyWindow();
+    EXPECT_EQ(store->Writes.size(), 1);
+    form->CreateWindow();
+    panel->Edit()->setText("*.txt");
+    form->DestroyWindow();
+    EXPECT_EQ(store->Writes.last(), "FormTest-Params|PanelMask=*.txt");
+}
+
 TEST_F(CtrlPanel, APasswordPanelKeepsItsTextSealed) {
     SavePin("1234-secret");
     const QString stored = Stored("FormTest-Params", "PanelPin");

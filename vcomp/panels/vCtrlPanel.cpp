@@ -1,5 +1,6 @@
 #include "vcomp/panels/vCtrlPanel.h"
 
+#include "vcomp/controls/vWindowWatch.h"
 #include "vcomp/errors/vErrors.h"
 #include "vcomp/secret/vSealedText.h"
 
@@ -35,12 +36,16 @@ TCtrlPanel::TCtrlPanel(QWidget* Parent) : QFrame(Parent), FIni(new TIniSave(this
     FFocusLabel->setGeometry(-100, 0, 1, FLabelHeight);
     SetLAlignment(taLeftJustify);
     connect(this, &QObject::objectNameChanged, this, [this] { Renamed(); });
+    FWatch = new TWindowWatch(
+        this, [this] { FinalSave(); }, [this] { FIni->ResetSaveOnce(); });
     Arrange();
 }
 
 TCtrlPanel::~TCtrlPanel() {
     FFreeSave.Destroying();
     if (FInner) platform::SetOnFree(FInner, {});
+    // Nothing the window does from now on reaches the going panel.
+    delete FWatch;
     delete FIni;
     FIni = nullptr;
 }

@@ -7,7 +7,8 @@
 // inner control is named after the panel: the panel's name and the inner
 // control's class name without its leading 'T' ("EditPanel1Edit"), and is
 // renamed with the panel. The text is loaded in the loaded step and saved
-// once when the panel (or its inner control) is freed.
+// once when the panel (or its inner control) is freed, and when its form's
+// window goes (once each time the window is made).
 //
 // TEditPanel's inner control is a text edit, owned by the panel's owner.
 // When the edit hides its input (a password edit) the stored text is sealed
@@ -26,6 +27,7 @@
 #include <QString>
 
 class QLabel;
+class TWindowWatch;
 class TCommError;
 
 // The channel of the password panels' failures ("pw", "Password panel": an
@@ -119,6 +121,7 @@ private:
     TIniSave* FIni;
     // Declared after FIni, which it uses.
     TFreeSave FFreeSave{this, [this] { FinalSave(); }};
+    TWindowWatch* FWatch = nullptr;
     QLabel* FCaptionPanel;
     QLabel* FFocusLabel;
     QPointer<QWidget> FInner;
