@@ -7,6 +7,7 @@
 #include "lookstest.h"
 
 #include <QMouseEvent>
+#include <QShortcutEvent>
 #include <QPainter>
 
 using controlstest::ControlsTest;
@@ -256,6 +257,19 @@ TEST_F(SpeedButton, TheChosenPictureIsKeptUnderButtons) {
     EXPECT_EQ(Stored("Buttons", "ButtonNone"), "<none>");
     TvSpeedButton::AskGlyphFile = {};
     TvSpeedButton::LastGlyphDir.clear();
+}
+
+TEST_F(SpeedButton, TheCaptionsAcceleratorClicksAnEnabledButton) {
+    TvSpeedButton button;
+    button.SetCaption("&Go\\nNow");
+    int clicks = 0;
+    button.OnClick = [&](QObject*) { ++clicks; };
+    QShortcutEvent accel(QKeySequence(QStringLiteral("Alt+G")), 0);
+    QCoreApplication::sendEvent(&button, &accel);
+    EXPECT_EQ(clicks, 1);
+    button.SetEnabled(false);
+    QCoreApplication::sendEvent(&button, &accel);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(SpeedButton, BackColorIsTheParentsWhenNone) {
