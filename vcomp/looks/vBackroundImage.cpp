@@ -37,9 +37,9 @@ QImage ReadPicture(const QString& name) {
 QImage Tiled(const QImage& picture, QSize size) {
     if (picture.isNull() || size.isEmpty()) return {};
     QImage bitmap(size, QImage::Format_RGB32);
+    // One texture fill from 0,0: a tiny picture must not cost a draw per tile.
     QPainter p(&bitmap);
-    for (int y = 0; y < size.height(); y += picture.height())
-        for (int x = 0; x < size.width(); x += picture.width()) p.drawImage(x, y, picture);
+    p.fillRect(bitmap.rect(), QBrush(picture));
     return bitmap;
 }
 
