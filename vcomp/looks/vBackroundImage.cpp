@@ -37,9 +37,13 @@ QImage ReadPicture(const QString& name) {
 QImage Tiled(const QImage& picture, QSize size) {
     if (picture.isNull() || size.isEmpty()) return {};
     QImage bitmap(size, QImage::Format_RGB32);
-    // One texture fill from 0,0: a tiny picture must not cost a draw per tile.
-    QPainter p(&bitmap);
-    p.fillRect(bitmap.rect(), QBrush(picture));
+    // Row by row from 0,0, so that a tiny picture costs no draw per tile.
+    const int pw = picture.width(), ph = picture.height();
+    for (int y = 0; y < size.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(picture.constScanLine(y % ph));
+        auto* to = reinterpret_cast<QRgb*>(bitmap.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) to[x] = from[x % pw];
+    }
     return bitmap;
 }
 
