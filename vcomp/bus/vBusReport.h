@@ -1,0 +1,27 @@
+// Where the bus modules report: the port ("ce" errors, "cd" debug), the
+// Modbus master ("me", "md") and the drives ("yd").
+//
+// A report is made only while its channel is active (has Show or Log on), so
+// callers test BusChannelActive before they build a byte dump. Until the
+// program wires the error window's channels in, the error channels "ce" and
+// "me" go to the platform's error reporter and the debug channels are off.
+// Safe from any thread.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+struct TBusReportSink {
+    std::function<bool(const char* Channel)> Active;
+    std::function<void(const char* Channel, const QString& Text)> Report;
+};
+
+// Installs a sink and answers the one it replaces; an empty sink (both parts
+// unset) restores the default.
+TBusReportSink SetBusReportSink(TBusReportSink Sink);
+bool BusChannelActive(const char* Channel);
+void BusReport(const char* Channel, const QString& Text);
+
+// Each byte as two lower-case hexadecimal digits and a blank.
+QString HexBytes(const QByteArray& Bytes);
