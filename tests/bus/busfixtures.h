@@ -169,8 +169,11 @@ private:
         case Fault::OtherSlave:
             ans[0] = char(uint8_t(ans[0]) + 1);
             return WithCrc(ans.left(ans.size() - 2));
-        case Fault::WrongEcho:
-            ans[3] = char(ans[3] + 1);
+        case Fault::WrongEcho:  // a write's register, a read's byte count
+            if (uint8_t(req[1]) == 16)
+                ans[3] = char(ans[3] + 1);
+            else
+                ans[2] = char(ans[2] + 2);
             return WithCrc(ans.left(ans.size() - 2));
         }
         return ans;
