@@ -33,7 +33,8 @@ if [ "${CI:-}" = "true" ] || [ "${VILO_FULL:-}" = "1" ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp"
   run_suite "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVILO_SANITIZE=ON -DVILO_BENCH=OFF
-  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+  # Qt is not built for the thread checker: its internals are named in tsan.supp.
+  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/scripts/tsan.supp"
   CTEST_ARGS="-L threaded" run_suite "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVILO_TSAN=ON -DVILO_BENCH=OFF
   if [ -n "$(ls "$root"/tests/fuzz/*.cmake 2>/dev/null)" ]; then
     CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVILO_FUZZ=ON >/dev/null

@@ -1,8 +1,7 @@
+#include "platform/ui/application.h"
 #include "platform/ui/singleinstance.h"
 #include "source/console/vmainprogram.h"
 #include "source/console/vstartup.h"
-
-#include <QApplication>
 
 #include <cstdio>
 
@@ -14,8 +13,13 @@ int main(int argc, char** argv) {
     case platform::SingleInstance::Result::First:
         break;
     case platform::SingleInstance::Result::Second:
-        if (!instance.Activated()) std::fprintf(stderr, "vilo3700: the program already runs but does not answer\n");
         return 0;
+    case platform::SingleInstance::Result::NoAnswer:
+        // Not a running program that took the request: whoever started this
+        // copy must learn that nothing happened.
+        std::fprintf(stderr, "vilo3700: the program already runs but does not answer (%s)\n",
+                     qPrintable(instance.ErrorText()));
+        return 1;
     case platform::SingleInstance::Result::Failed:
         std::fprintf(stderr, "vilo3700: cannot tell whether the program already runs: %s\n",
                      qPrintable(instance.ErrorText()));
@@ -23,6 +27,6 @@ int main(int argc, char** argv) {
     }
 
     RunFirstPhase();
-    QApplication app(argc, argv);
+    platform::TApplication app(argc, argv);
     return RunMainProgram(instance);
 }

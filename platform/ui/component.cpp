@@ -133,9 +133,11 @@ void SetName(QObject* c, const QString& name) {
     if (c) c->setObjectName(name);
 }
 
-QString ClassName(const QObject* c) {
-    if (!c) return {};
-    QString n = QString::fromLatin1(c->metaObject()->className());
+QString ClassName(const QObject* c) { return c ? ClassNameOf(c->metaObject()) : QString(); }
+
+QString ClassNameOf(const QMetaObject* m) {
+    if (!m) return {};
+    QString n = QString::fromLatin1(m->className());
     int p = n.lastIndexOf(QLatin1String("::"));
     return p < 0 ? n : n.mid(p + 2);
 }

@@ -43,6 +43,8 @@ void SetName(QObject* c, const QString& name);
 // The class name as files and patterns store it: the C++ class name without
 // its namespace ("TButton", "TFormIO").
 QString ClassName(const QObject* c);
+// The same for a class (kept across a receiver being freed).
+QString ClassNameOf(const QMetaObject* m);
 // True when c's class or one of its bases has that class name (ignoring case).
 bool InheritsClassName(const QObject* c, const QString& className);
 

@@ -4,7 +4,9 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/uithread.h"
 
+#include "platform/kernel/report.h"
 #include "platform/kernel/threadcontext.h"
+#include "platform/ui/component.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -13,12 +15,13 @@
 #include <QtGlobal>
 
 #include <atomic>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace platform {
 
@@ -114,10 +117,19 @@ private:
             if (h != it->second.handlers.end()) handler = h->second;
         }
         if (!receiver) return;
-        if (handler) {
-            (*handler)(e.msg);
-        } else if (auto* r = dynamic_cast<MessageReceiver*>(receiver.data())) {
-            r->DefaultHandler(e.msg);
+        // Taken before the handler runs: it may free its receiver.
+        const QString receiverName = receiver->objectName();
+        const QMetaObject* receiverClass = receiver->metaObject();
+        try {
+            if (handler) {
+                (*handler)(e.msg);
+            } else if (auto* r = dynamic_cast<MessageReceiver*>(receiver.data())) {
+                r->DefaultHandler(e.msg);
+            }
+        } catch (...) {
+            // A receiver without a name is told by its class.
+            const QString to = receiverName.isEmpty() ? ClassNameOf(receiverClass) : receiverName;
+            ReportCurrentException("message " + std::to_string(e.msg.Msg) + " to " + to.toStdString());
         }
     }
 
@@ -127,10 +139,12 @@ private:
         try {
             w.fn();
         } catch (...) {
+            // A waiting caller gets the exception; work nobody waits for is
+            // reported here.
             if (w.done)
                 w.error = std::current_exception();
             else
-                std::fprintf(stderr, "work queued to the user-interface thread failed with an exception\n");
+                ReportCurrentException("work queued to the user-interface thread");
         }
         w.fn = nullptr;
         w.state.store(Done);
@@ -269,7 +283,9 @@ bool RunOnUiThread(std::function<void()> work, Event* stop) {
         if (expected != Done) return false;
     }
     if (w->state.load() != Done) return false;
-    if (w->error) std::rethrow_exception(w->error);
+    // The caller takes the exception over: the user-interface thread, which
+    // may drop the last share of the work later, never touches it again.
+    if (w->error) std::rethrow_exception(std::exchange(w->error, nullptr));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ui/form.h"
 
+#include "platform/ui/endsignals.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
@@ -78,6 +80,9 @@ TForm* ApplicationMainForm() { return g_mainForm.data(); }
 
 int RunApplication() {
     if (!QCoreApplication::instance()) return 1;
+    // A signal to end that came while a nested loop ran (a dialog of the
+    // start-up) ended that loop; it ends this one before it starts.
+    if (EndSignals::Received()) return 0;
     if (TForm* f = g_mainForm.data(); f && !f->isVisible()) f->show();
     return QCoreApplication::exec();
 }

@@ -104,9 +104,9 @@ T* CreateForm(T*& global, QObject* owner, Args&&... args) {
 void SetApplicationMainForm(TForm* form);
 TForm* ApplicationMainForm();
 
-// Runs the message loop until the main form closes; the main form is shown
-// first when it is not visible yet, as the form library does. Answers the
-// loop's exit code.
+// Runs the message loop until the main form closes (or a signal to end comes,
+// endsignals.h); the main form is shown first when it is not visible yet, as
+// the form library does. Answers the loop's exit code.
 int RunApplication();
 
 // The application title (the program's name towards the desktop).

@@ -1,10 +1,13 @@
 #include "platform/ui/singleinstance.h"
 
+#include "platform/kernel/report.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -23,7 +26,15 @@ namespace platform {
 
 namespace {
 
+// A later copy asks; the first answers once its main window has been
+// activated.
 const QByteArray ActivateRequest = "activate\n";
+const QByteArray ActivatedAnswer = "activated\n";
+
+int MsUntil(std::chrono::steady_clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? int(left.count()) : 0;
+}
 
 QString SysError(const QString& what, int err) {
     return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
@@ -159,28 +170,40 @@ struct SingleInstance::Impl {
         return true;
     }
 
-    bool SendActivate() {
+    // Asks the copy that holds the lock to activate and waits until deadline
+    // for its answer. False when nothing listens (yet), when its queue is full
+    // or when it closes the connection without an answer (a copy that is
+    // ending); the caller tries again while time is left.
+    bool Ask(std::chrono::steady_clock::time_point deadline) {
         sockaddr_un addr;
         if (!FillAddress(socketPath, addr)) return false;
         int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) return false;
-        bool ok = false;
-        int r = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        if (r != 0 && (errno == EAGAIN || errno == EINPROGRESS)) {
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, 1000) == 1) {
-                int err = 0;
-                socklen_t len = sizeof err;
-                getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-                r = err == 0 ? 0 : -1;
+        bool answered = false;
+        // A local socket connects at once or not at all (EAGAIN: the queue
+        // of a copy that does not accept is full).
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            ::send(fd, ActivateRequest.constData(), size_t(ActivateRequest.size()), MSG_NOSIGNAL) ==
+                ActivateRequest.size()) {
+            QByteArray reply;
+            for (;;) {
+                pollfd p{fd, POLLIN, 0};
+                int r = ::poll(&p, 1, MsUntil(deadline));
+                if (r < 0 && errno == EINTR) continue;
+                if (r <= 0) break;
+                char buf[64];
+                ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+                if (n <= 0) break;
+                reply.append(buf, int(n));
+                if (reply.contains('\n') || reply.size() > 256) {
+                    answered = reply.startsWith(ActivatedAnswer);
+                    break;
+                }
             }
         }
-        if (r == 0) {
-            ssize_t n = ::send(fd, ActivateRequest.constData(), size_t(ActivateRequest.size()), MSG_NOSIGNAL);
-            ok = n == ActivateRequest.size();
-        }
         ::close(fd);
-        return ok;
+        return answered;
     }
 
     void StartServing() {
@@ -233,9 +256,19 @@ struct SingleInstance::Impl {
             c->notifier->setEnabled(false);
             c->notifier->deleteLater();
         }
+        if (activate) {
+            if (onActivate) {
+                try {
+                    onActivate();
+                } catch (...) {
+                    ReportCurrentException("activation asked by a later start");
+                }
+            }
+            // The socket's buffer is empty: the answer goes in whole.
+            ::send(c->fd, ActivatedAnswer.constData(), size_t(ActivatedAnswer.size()), MSG_NOSIGNAL);
+        }
         ::close(c->fd);
         delete c;
-        if (activate && onActivate) onActivate();
     }
 };
 
@@ -252,12 +285,15 @@ SingleInstance::Result SingleInstance::Start(int waitMs) {
         int r = d->TryLock();
         if (r < 0) return Result::Failed;
         if (r == 1) return d->Listen() ? Result::First : Result::Failed;
-        if (d->SendActivate()) {
+        if (d->Ask(deadline)) {
             d->activated = true;
             return Result::Second;
         }
-        if (std::chrono::steady_clock::now() >= deadline) return Result::Second;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (std::chrono::steady_clock::now() >= deadline) {
+            d->error = QStringLiteral("the copy that holds the lock did not answer within %1 ms").arg(waitMs);
+            return Result::NoAnswer;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50, MsUntil(deadline))));
     }
 }
 

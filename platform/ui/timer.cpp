@@ -1,5 +1,7 @@
 #include "platform/ui/timer.h"
 
+#include "platform/kernel/report.h"
+
 #include <QThread>
 #include <QTimer>
 
@@ -7,17 +9,25 @@ namespace platform {
 
 TTimer::TTimer(QObject* owner) : QObject(nullptr), timer_(new QTimer(this)) {
     timer_->setTimerType(Qt::PreciseTimer);
-    connect(timer_, &QTimer::timeout, this, [this] {
-        if (onTimer_ && Active()) {
-            // The handler may free the timer: keep a copy.
-            TNotifyEvent h = onTimer_;
-            h(this);
-        }
-    });
+    connect(timer_, &QTimer::timeout, this, [this] { Fire(); });
     if (owner) SetOwner(this, owner);
 }
 
 TTimer::~TTimer() = default;
+
+void TTimer::Fire() {
+    if (!onTimer_ || !Active()) return;
+    // The handler may free the timer: keep a copy, and the names a report
+    // gives.
+    TNotifyEvent h = onTimer_;
+    const QString name = Name(this);
+    const QString owner = Name(Owner(this));
+    try {
+        h(this);
+    } catch (...) {
+        ReportCurrentException(QStringLiteral("timer %1 of %2").arg(name, owner).toStdString());
+    }
+}
 
 void TTimer::SetEnabled(bool enabled) {
     if (enabled_.exchange(enabled) != enabled) RequestUpdate();

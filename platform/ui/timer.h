@@ -3,7 +3,8 @@
 // It ticks on the thread that made it (the user-interface thread) while it is
 // Enabled, its Interval is above 0 and it has an OnTimer handler; an Interval
 // of 0 never fires. Setting Enabled or Interval from another thread takes
-// effect on the timer's own thread.
+// effect on the timer's own thread. An exception out of the handler ends that
+// tick and is reported ("timer <Name> of <owner's Name>"); the timer goes on.
 #pragma once
 
 #include "platform/ui/component.h"
@@ -38,6 +39,7 @@ public:
     bool Active() const;
 
 private:
+    void Fire();
     void Update();
     void RequestUpdate();
 

@@ -39,5 +39,7 @@ void CreateRows(const std::vector<TCreationRow>& rows, TCreationStage stage,
 void ShutDown();
 
 // Runs the main program and answers the exit code. The application object
-// exists; instance holds the single-instance lock.
+// exists; instance holds the single-instance lock. Closing the main form or a
+// signal to end (SIGTERM, SIGINT, SIGHUP) ends the loop; ShutDown follows
+// either way, and the exit code is 0.
 int RunMainProgram(platform::SingleInstance& instance);

@@ -1,11 +1,17 @@
 #include "source/console/vstartup.h"
 
 #include "io/v6cio.h"
-#include "vcomp/settings/vIniReadOrder.h"
+#include "platform/kernel/report.h"
 #include "platform/text/paths.h"
+#include "vcomp/errors/vErrorReporter.h"
+#include "vcomp/errors/vErrors.h"
+#include "vcomp/log/V6Header.h"
+#include "vcomp/log/vLog.h"
+#include "vcomp/settings/vIniReadOrder.h"
 
 #include <QDir>
 
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -19,6 +25,12 @@ struct TRelease {
 std::vector<TRelease>& Releases() {
     static std::vector<TRelease> r;
     return r;
+}
+
+// The reporter of the first phase on: stderr as before, and the general log.
+void ReportToStderrAndLog(const std::string& context, const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", context.c_str(), text.c_str());
+    WriteLog(QString::fromStdString(context + ": " + text));
 }
 
 }  // namespace
@@ -42,11 +54,29 @@ void RunFirstPhase() {
     const QString startDir = QDir::currentPath();
     platform::SetStartDir(startDir);
 
+    InitGeneralLog();
+    platform::ErrorReporter formerReporter = platform::SetErrorReporter(ReportToStderrAndLog);
+    AddFirstPhaseRelease(QStringLiteral("log"), [formerReporter] {
+        platform::SetErrorReporter(formerReporter);
+        DoneGeneralLog();
+    });
+
     InitGlobalReadOrder();
     AddFirstPhaseRelease(QStringLiteral("settings store"), [] { DoneGlobalReadOrder(); });
 
+    // The error log: the general log's line header, and the errors caught at
+    // the boundary on channel "ne" (where it writes nowhere, as before).
+    ErrorChannels().SetHeader(LogHeader);
+    InstallErrorChannelReporter();
+    AddFirstPhaseRelease(QStringLiteral("error log"), [] { FlushErrors(); });
+
     InitializeIoDriver(startDir);
-    AddFirstPhaseRelease(QStringLiteral("I/O driver"), [] { FinalizeIoDriver(); });
+    // Log lines carry the machine clock and the line counter from here on.
+    SetLogHeader(MachineLogHeader);
+    AddFirstPhaseRelease(QStringLiteral("I/O driver"), [] {
+        SetLogHeader(nullptr);
+        FinalizeIoDriver();
+    });
 
     // Every later relative file name resolves against the program directory.
     InitSDir();

@@ -9,8 +9,9 @@
 
 #include <functional>
 
-// Runs the first phase: remembers the start directory, makes the modules'
-// objects in order, and changes to the program directory.
+// Runs the first phase: remembers the start directory, opens the log there
+// (errors caught at a boundary go to stderr and the log from then on), makes
+// the modules' objects in order, and changes to the program directory.
 void RunFirstPhase();
 
 // Registers the release of an object the first phase has made.

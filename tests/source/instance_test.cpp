@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -88,6 +89,24 @@ protected:
         return ok;
     }
 
+    // The program's loop serves the socket: a connection that asks nothing
+    // is read and closed by the other end.
+    bool Answering() const {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        QByteArray path = SocketPath().toLocal8Bit();
+        std::memcpy(addr.sun_path, path.constData(), std::min(size_t(path.size()), sizeof addr.sun_path - 1));
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        bool served = false;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::shutdown(fd, SHUT_WR) == 0) {
+            pollfd p{fd, POLLIN, 0};
+            char c;
+            served = ::poll(&p, 1, 200) == 1 && ::recv(fd, &c, 1, 0) == 0;
+        }
+        ::close(fd);
+        return served;
+    }
+
     static bool SaysActivated(QProcess* p, QByteArray& seen) {
         p->waitForReadyRead(50);
         seen += p->readAllStandardError();
@@ -101,7 +120,7 @@ protected:
 
 TEST_F(Installation, ASecondStartActivatesTheFirstAndEndsWithExitCodeZero) {
     QProcess* first = Start(dir_);
-    ASSERT_TRUE(WaitFor([&] { return Serving(); }));
+    ASSERT_TRUE(WaitFor([&] { return Answering(); }));
 
     // The second copy starts elsewhere; it must leave that directory as it was.
     QString otherStart = root_.path() + "/elsewhere";
@@ -129,13 +148,58 @@ TEST_F(Installation, AfterTheFirstCopyDiedTheNextStartRunsOnItsOwn) {
     QProcess* next = Start(dir_);
     // It takes the lock and serves on a socket of its own; a further start
     // then activates it.
-    ASSERT_TRUE(WaitFor([&] { return Listening(); }));
+    ASSERT_TRUE(WaitFor([&] { return Answering(); }));
     QProcess* third = Start(dir_);
     ASSERT_TRUE(third->waitForFinished(15000));
     EXPECT_EQ(third->exitCode(), 0);
     QByteArray seen;
     EXPECT_TRUE(WaitFor([&] { return SaysActivated(next, seen); })) << seen.toStdString();
     EXPECT_EQ(next->state(), QProcess::Running);
+}
+
+TEST_F(Installation, ASignalToEndEndsTheProgramThroughItsShutDownWithExitCodeZero) {
+    struct Case {
+        int signal;
+        const char* name;
+    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess* program = Start(dir_);
+        ASSERT_TRUE(WaitFor([&] { return Answering(); }));
+        ASSERT_EQ(::kill(pid_t(program->processId()), c.signal), 0);
+        ASSERT_TRUE(program->waitForFinished(30000));
+        // Ended by itself, not by the signal's default action.
+        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program->exitCode(), 0);
+        const QByteArray err = program->readAllStandardError();
+        EXPECT_TRUE(err.contains(QByteArray("ended by ") + c.name)) << err.toStdString();
+        // The end ran to its last step: the single-instance socket is gone.
+        EXPECT_FALSE(Serving());
+        const QByteArray log = [&] {
+            QFile f(dir_ + "/log.txt");
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        EXPECT_TRUE(log.contains(QByteArray("\tvilo3700: ended by ") + c.name + "\r\n")) << log.toStdString();
+    }
+}
+
+TEST_F(Installation, AStartWhileTheFirstCopyIsStoppedSaysSoAndFails) {
+    QProcess* first = Start(dir_);
+    ASSERT_TRUE(WaitFor([&] { return Answering(); }));
+    const pid_t firstPid = pid_t(first->processId());
+    ASSERT_EQ(::kill(firstPid, SIGSTOP), 0);
+
+    QProcess* second = Start(dir_);
+    const bool finished = second->waitForFinished(30000);
+    ::kill(firstPid, SIGCONT);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(second->exitCode(), 0);
+    const QByteArray err = second->readAllStandardError();
+    EXPECT_TRUE(err.contains("does not answer")) << err.toStdString();
+    // The first copy goes on once it runs again.
+    EXPECT_TRUE(WaitFor([&] { return Answering(); }));
+    EXPECT_EQ(first->state(), QProcess::Running);
 }
 
 }  // namespace

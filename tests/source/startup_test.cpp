@@ -1,6 +1,7 @@
 #include "platform/ui/component.h"
 #include "platform/ui/form.h"
 #include "platform/ui/singleinstance.h"
+#include "platform/ui/uithread.h"
 #include "source/console/V3700Tausta.h"
 #include "source/console/vmainprogram.h"
 #include "source/console/vstartup.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -81,16 +84,24 @@ TEST(StartUp, TheMainProgramRunsUntilTheBackgroundFormClosesThenShutsDown) {
     AddFirstPhaseRelease("I/O driver", [&] { released.push_back("I/O driver"); });
 
     QString title;
-    bool shown = false, secondStart = false;
+    bool shown = false;
+    std::atomic<bool> secondStart{false};
+    std::thread later;
     QTimer::singleShot(0, [&] {
         title = platform::ApplicationTitle();
         shown = FormV3700Tausta && FormV3700Tausta->isVisible();
-        // A later start while the program runs finds it.
-        platform::SingleInstance second("startup-test");
-        secondStart = second.Start() == platform::SingleInstance::Result::Second && second.Activated();
-        if (FormV3700Tausta) FormV3700Tausta->close();
+        // A later start while the program runs finds it; the program's loop
+        // answers it.
+        later = std::thread([&] {
+            platform::SingleInstance second("startup-test");
+            secondStart = second.Start(60000) == platform::SingleInstance::Result::Second && second.Activated();
+            platform::QueueOnUiThread([] {
+                if (FormV3700Tausta) FormV3700Tausta->close();
+            });
+        });
     });
     EXPECT_EQ(RunMainProgram(instance), 0);
+    later.join();
     qputenv("XDG_RUNTIME_DIR", oldRuntime);
     EXPECT_EQ(title, "Vilo 3700");
     EXPECT_TRUE(shown);

@@ -1,6 +1,8 @@
-// The form tests need an application object; without a display they run on
-// the offscreen platform.
-#include <QApplication>
+// The form tests need the program's own application object (it is the
+// boundary for exceptions); without a display they run on the offscreen
+// platform.
+#include "platform/ui/application.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -11,7 +13,7 @@ int main(int argc, char** argv) {
     QTemporaryDir runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    QApplication app(argc, argv);
+    platform::TApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

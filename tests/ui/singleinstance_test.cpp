@@ -9,14 +9,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
 
 using namespace platform;
 
@@ -108,31 +115,130 @@ TEST(SingleInstance, AnUnsafeRuntimeDirectoryIsRefused) {
     EXPECT_FALSE(instance.ErrorText().isEmpty());
 }
 
+// A later copy started on another thread while this thread, the first copy's
+// user-interface thread, runs its loop.
+SingleInstance::Result LaterStart(const QString& name, bool* activated = nullptr) {
+    std::atomic<int> result{-1};
+    std::atomic<bool> wasActivated{false};
+    std::thread later([&] {
+        SingleInstance s(name);
+        // The wait outlasts any delay of the first copy in these tests.
+        result = int(s.Start(60000));
+        wasActivated = s.Activated();
+    });
+    EXPECT_TRUE(ProcessUntil([&] { return result.load() != -1; }, 60000));
+    later.join();
+    if (activated) *activated = wasActivated.load();
+    return SingleInstance::Result(result.load());
+}
+
+// A connection to the socket with the request sent; -1 when it fails.
+int ConnectAndSend(const QByteArray& socketPath, const QByteArray& request) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 TEST(SingleInstance, ALaterCopyAsksTheFirstToActivate) {
     SingleInstance first("activate-test");
     ASSERT_EQ(first.Start(), SingleInstance::Result::First) << first.ErrorText().toStdString();
     int activations = 0;
 
-    // A copy that asks before the first one serves is answered once it does.
-    {
-        SingleInstance second("activate-test");
-        EXPECT_EQ(second.Start(), SingleInstance::Result::Second);
-        EXPECT_TRUE(second.Activated());
-    }
+    // A request made before the first copy serves is answered once it does.
+    int early = ConnectAndSend((first.Directory() + "/activate-test.sock").toLocal8Bit(), "activate\n");
+    ASSERT_GE(early, 0);
     first.SetOnActivate([&] { ++activations; });
-    ASSERT_TRUE(ProcessUntil([&] { return activations == 1; }));
+    QByteArray answer;
+    ASSERT_TRUE(ProcessUntil([&] {
+        char buf[32];
+        ssize_t n = ::recv(early, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) answer.append(buf, int(n));
+        return n == 0 || answer.endsWith('\n');
+    }));
+    ::close(early);
+    EXPECT_EQ(answer, "activated\n");
+    EXPECT_EQ(activations, 1);
 
-    SingleInstance third("activate-test");
-    EXPECT_EQ(third.Start(), SingleInstance::Result::Second);
-    ASSERT_TRUE(ProcessUntil([&] { return activations == 2; }));
+    // A later copy gets its answer after the activation.
+    bool activated = false;
+    EXPECT_EQ(LaterStart("activate-test", &activated), SingleInstance::Result::Second);
+    EXPECT_TRUE(activated);
+    EXPECT_EQ(activations, 2);
     // Another name is another program.
     SingleInstance other("another-program");
     EXPECT_EQ(other.Start(), SingleInstance::Result::First);
 }
 
+// A copy that holds the lock but never answers (stopped, hung) is not taken
+// for a running program, however the way to it ends.
+TEST(SingleInstance, ACopyThatHoldsTheLockButDoesNotAnswerIsReportedAsSuch) {
+    struct Case {
+        const char* holder;
+        std::function<std::shared_ptr<void>(const QString& name)> hold;
+    } cases[] = {
+        // Listens, but its user-interface thread never serves (it is this
+        // test's thread, which waits in Start).
+        {"listens but never serves",
+         [](const QString& name) -> std::shared_ptr<void> {
+             auto first = std::make_shared<SingleInstance>(name);
+             EXPECT_EQ(first->Start(), SingleInstance::Result::First);
+             return first;
+         }},
+        // Holds the lock and has no socket at all.
+        {"does not listen",
+         [](const QString& name) -> std::shared_ptr<void> {
+             const QByteArray path = (UserRuntimeDirectory() + "/" + name + ".lock").toLocal8Bit();
+             int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+             EXPECT_GE(fd, 0);
+             EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+             return std::shared_ptr<void>(nullptr, [fd](void*) { ::close(fd); });
+         }},
+        // Its socket accepts (the kernel queues the connection) but nobody
+        // reads: a copy stopped by SIGSTOP.
+        {"a stopped copy",
+         [](const QString& name) -> std::shared_ptr<void> {
+             const QString dir = UserRuntimeDirectory();
+             int lockFd =
+                 ::open((dir + "/" + name + ".lock").toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+             EXPECT_EQ(flock(lockFd, LOCK_EX | LOCK_NB), 0);
+             const QByteArray socketPath = (dir + "/" + name + ".sock").toLocal8Bit();
+             unlink(socketPath.constData());
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             std::memcpy(addr.sun_path, socketPath.constData(), size_t(socketPath.size()));
+             int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+             EXPECT_EQ(::listen(fd, 16), 0);
+             return std::shared_ptr<void>(nullptr, [fd, lockFd](void*) {
+                 ::close(fd);
+                 ::close(lockFd);
+             });
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holder);
+        const QString name = QStringLiteral("silent-%1").arg(++n);
+        std::shared_ptr<void> holder = c.hold(name);
+        SingleInstance later(name);
+        EXPECT_EQ(later.Start(300), SingleInstance::Result::NoAnswer);
+        EXPECT_FALSE(later.Activated());
+        EXPECT_TRUE(later.ErrorText().contains("did not answer")) << later.ErrorText().toStdString();
+    }
+}
+
 // Connects to the socket as another user and sends the activation request;
-// answers the child's exit code: 0 sent and the socket closed by the other
-// end, 2 could not become that user, 3 could not connect or send.
+// answers the child's exit code: 0 the socket closed by the other end, with
+// or without the request sent; 2 could not become that user, 3 could not
+// connect or send, 4 got an answer.
 int RequestAsUser(const QByteArray& socketPath, uid_t uid) {
     pid_t pid = fork();
     if (pid == 0) {
@@ -142,7 +248,9 @@ int RequestAsUser(const QByteArray& socketPath, uid_t uid) {
         std::memcpy(addr.sun_path, socketPath.constData(), size_t(socketPath.size()));
         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(3);
-        if (::send(fd, "activate\n", 9, MSG_NOSIGNAL) != 9) _exit(3);
+        // The first copy may have closed the connection before the request
+        // goes out: that is the refusal too.
+        if (::send(fd, "activate\n", 9, MSG_NOSIGNAL) != 9) _exit(errno == EPIPE || errno == ECONNRESET ? 0 : 3);
         pollfd p{fd, POLLIN, 0};
         char c;
         if (::poll(&p, 1, 10000) != 1 || ::recv(fd, &c, 1, 0) > 0) _exit(4);
@@ -175,9 +283,8 @@ TEST(SingleInstance, ARequestOfAnotherUserIsRefused) {
     EXPECT_EQ(activations, 0);
 
     // The same user is still answered.
-    SingleInstance second("peer-test");
-    EXPECT_EQ(second.Start(), SingleInstance::Result::Second);
-    EXPECT_TRUE(ProcessUntil([&] { return activations == 1; }));
+    EXPECT_EQ(LaterStart("peer-test"), SingleInstance::Result::Second);
+    EXPECT_EQ(activations, 1);
 }
 
 TEST(SingleInstance, TheNextStartAfterTheFirstEndedIsFirst) {

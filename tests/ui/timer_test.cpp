@@ -81,18 +81,35 @@ TEST(Timer, IntervalAndEnabledWorkByNameAndFromOtherThreads) {
 }
 
 TEST(Timer, TheSameIntervalSetAgainKeepsTheCountRunning) {
-    // A faster timer sets the slower one's interval to what it already is on
-    // every tick; the slower one still fires.
+    // A faster timer sets the slower one's interval on every tick of its own.
+    // The test counts ticks, not time: in every pass of the loop the faster
+    // one is due before the slower one, however late the pass comes.
     TTimer slow, fast;
+    int slowTicks = 0, fastTicks = 0;
     slow.SetInterval(100);
-    Ticks slowTicks(slow);
+    slow.SetOnTimer([&](QObject*) { ++slowTicks; });
     fast.SetInterval(10);
-    fast.SetOnTimer([&](QObject*) { slow.SetInterval(100); });
-    EXPECT_GT(slowTicks.Within(1000), 0);
+
+    // Set to what it already is, the slower one still fires.
+    fast.SetOnTimer([&](QObject*) {
+        ++fastTicks;
+        slow.SetInterval(100);
+    });
+    ASSERT_TRUE(ProcessUntil([&] { return slowTicks > 0; }));
+
     // Another interval starts the count again: it keeps the timer from firing.
+    // The count starts again here as well, so that where the first part left
+    // the slower count (its tick may be due this very moment) plays no part.
     int next = 100;
-    fast.SetOnTimer([&](QObject*) { slow.SetInterval(next = 201 - next); });
-    EXPECT_EQ(slowTicks.Within(500), 0);
+    fast.SetOnTimer([&](QObject*) {
+        ++fastTicks;
+        slow.SetInterval(next = 201 - next);
+    });
+    slow.SetInterval(next = 201 - next);
+    slowTicks = fastTicks = 0;
+    // Three intervals of the slower timer.
+    ASSERT_TRUE(ProcessUntil([&] { return fastTicks >= 30; }));
+    EXPECT_EQ(slowTicks, 0);
 }
 
 TEST(Timer, AHandlerMayFreeItsTimer) {

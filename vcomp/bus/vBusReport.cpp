@@ -1,6 +1,7 @@
 #include "vcomp/bus/vBusReport.h"
 
-#include "platform/kernel/report.h"
+#include "vcomp/errors/vCommError.h"
+#include "vcomp/errors/vErrors.h"
 
 #include <QByteArray>
 
@@ -10,11 +11,39 @@
 
 namespace {
 
-bool IsErrorChannel(const char* Channel) { return std::strcmp(Channel, "ce") == 0 || std::strcmp(Channel, "me") == 0; }
+// The bus's channels, registered once (all start with Show and Log off).
+struct TBusChannels {
+    TCommError *ce = nullptr, *cd = nullptr, *me = nullptr, *md = nullptr, *yd = nullptr;
+    TBusChannels() {
+        RegisterErrorKind(ce, QStringLiteral("ce"), QStringLiteral("Communication error"), true, false, false);
+        RegisterErrorKind(cd, QStringLiteral("cd"), QStringLiteral("Communication debug"), false, false, false);
+        RegisterErrorKind(me, QStringLiteral("me"), QStringLiteral("Modbus error"), true, false, false);
+        RegisterErrorKind(md, QStringLiteral("md"), QStringLiteral("Modbus debug"), true, false, false);
+        RegisterErrorKind(yd, QStringLiteral("yd"), QStringLiteral("Yaskawa debug"), true, false, false);
+    }
+    TCommError* Of(const char* Id) const {
+        if (std::strcmp(Id, "ce") == 0) return ce;
+        if (std::strcmp(Id, "cd") == 0) return cd;
+        if (std::strcmp(Id, "me") == 0) return me;
+        if (std::strcmp(Id, "md") == 0) return md;
+        if (std::strcmp(Id, "yd") == 0) return yd;
+        return nullptr;
+    }
+};
+
+const TBusChannels& Channels() {
+    static const TBusChannels k;
+    return k;
+}
 
 TBusReportSink DefaultSink() {
-    return {IsErrorChannel,
-            [](const char* Channel, const QString& Text) { platform::ReportError(Channel, Text.toStdString()); }};
+    return {[](const char* Channel) {
+                TCommError* c = Channels().Of(Channel);
+                return c && c->Active();
+            },
+            [](const char* Channel, const QString& Text) {
+                if (TCommError* c = Channels().Of(Channel)) c->Report(Text);
+            }};
 }
 
 std::mutex g_lock;

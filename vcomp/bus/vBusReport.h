@@ -2,10 +2,10 @@
 // Modbus master ("me", "md") and the drives ("yd").
 //
 // A report is made only while its channel is active (has Show or Log on), so
-// callers test BusChannelActive before they build a byte dump. Until the
-// program wires the error window's channels in, the error channels "ce" and
-// "me" go to the platform's error reporter and the debug channels are off.
-// Safe from any thread.
+// callers test BusChannelActive before they build a byte dump. By default the
+// reports go to the program's log channels, registered at first use with
+// Show and Log off ("ce", "me", "md", "yd" count as errors); tests put a sink
+// of their own in place. Safe from any thread.
 #pragma once
 
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include "platform/ui/uithread.h"
 #include "vcomp/data/vDataSet.h"
+#include "vcomp/log/vLog.h"
 #include "vcomp/settings/vIniReadOrder.h"
 
 #include <QApplication>
@@ -35,4 +36,5 @@ void ShowWarning(const QString& Message) {
 void InstallWidgetDialogs() {
     SetWriteErrorQuestion(AskYesToAll);
     ShowDataSetError = ShowWarning;
+    ShowLogFileError = ShowWarning;
 }

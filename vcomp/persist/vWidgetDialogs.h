@@ -3,7 +3,7 @@
 // program installs these once its application object exists.
 #pragma once
 
-// The settings store's "Yes to All" question after a failed write and the
-// dataset helpers' error report, as warning message boxes on the
-// user-interface thread.
+// The settings store's "Yes to All" question after a failed write, the
+// dataset helpers' error report and the log files' write failure, as warning
+// message boxes on the user-interface thread.
 void InstallWidgetDialogs();
