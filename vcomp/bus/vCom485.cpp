@@ -246,7 +246,7 @@ bool TCom485::Send(const QByteArray& Frame, const QByteArray& Expected) {
     {
         std::optional<platform::ScopedTimeCritical> lifted;
         if (s.SetPrio) lifted.emplace();
-        FPortDevice->Purge();
+        if (FPortDevice->BytesWaiting() > 0) FPortDevice->Purge();
         const int written = FPortDevice->Write(Frame);
         if (written < Frame.size()) {
             BusReport("ce",
