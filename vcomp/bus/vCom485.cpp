@@ -62,35 +62,6 @@ TCom485::TCom485(const QString& Name, QObject* Parent, std::unique_ptr<platform:
 
 TCom485::~TCom485() { Close(); }
 
-void TCom485::LoadSettings(platform::CustomIniFile& Ini, int Baud, int Port) {
-    const QString sec = SectionOf(objectName());
-    TSettings s;
-    auto num = [&](const char* Key, int Default) {
-        return static_cast<int>(IniReadReal(Ini, sec, QLatin1String(Key), Default));
-    };
-    auto flag = [&](const char* Key) { return Ini.ReadBool(sec, QLatin1String(Key), false); };
-    s.Baud = num("ParamBaud", s.Baud);
-    s.Port = num("ParamPort", s.Port);
-    s.Parity = Ini.ReadString(sec, QStringLiteral("CBParity"), s.Parity);
-    s.StopBits = Ini.ReadString(sec, QStringLiteral("CBStopBits"), s.StopBits);
-    s.DataBits = Ini.ReadString(sec, QStringLiteral("CBDataBits"), s.DataBits);
-    s.ReadIntervalTimeout = num("ParamReadIntervalTimeout", s.ReadIntervalTimeout);
-    s.ReadTotalTimeoutMultiplier = num("ParamReadTotalTimeoutMultiplier", s.ReadTotalTimeoutMultiplier);
-    s.ReadTotalTimeoutConstant = num("ParamReadTotalTimeoutConstant", s.ReadTotalTimeoutConstant);
-    s.WriteTotalTimeoutMultiplier = num("ParamWriteTotalTimeoutMultiplier", s.WriteTotalTimeoutMultiplier);
-    s.WriteTotalTimeoutConstant = num("ParamWriteTotalTimeoutConstant", s.WriteTotalTimeoutConstant);
-    s.SetDTR = flag("CBSetDTR");
-    s.ClearDTR = flag("CBClearDTR");
-    s.SetRTS = flag("CBSetRTS");
-    s.ClearRTS = flag("CBClearRTS");
-    s.WaitTXEmpty = flag("CBWaitTXEmpty");
-    s.WaitSame = flag("CBWaitSame");
-    s.SetPrio = flag("CBSetPrio");
-    if (Baud != 0) s.Baud = Baud;
-    if (Port != 0) s.Port = Port;
-    SetSettings(s);
-}
-
 void TCom485::SetSettings(const TSettings& S) {
     std::lock_guard g(FLock);
     FSettings = S;

@@ -87,9 +87,8 @@ public:
                      std::unique_ptr<platform::LineControl> Lines = nullptr);
     ~TCom485() override;
 
-    // The saved settings of the window, then Baud and Port when not 0.
-    void LoadSettings(platform::CustomIniFile& Ini, int Baud, int Port);
-    // Settings from the window; a parity or stop-bit text outside its list
+    // Settings from the window (which keeps them saved, vcomp/bus/forms); a
+    // parity or stop-bit text outside its list
     // becomes "None" or "1". Does not reopen.
     void SetSettings(const TSettings& S);
     TSettings Settings() const;
