@@ -217,6 +217,9 @@ bool TCom485::Send(const QByteArray& Frame, const QByteArray& Expected) {
     {
         std::optional<platform::ScopedTimeCritical> lifted;
         if (s.SetPrio) lifted.emplace();
+        // Stale bytes (a late answer, noise) would be taken for the next answer.
+        // The output queue is empty by now; a purge where nothing waits would
+        // only cost the exchange a system call.
         if (FPortDevice->BytesWaiting() > 0) FPortDevice->Purge();
         const int written = FPortDevice->Write(Frame);
         if (written < Frame.size()) {

@@ -1,25 +1,25 @@
 // One serial port driven as a half-duplex RS-485 line for the Modbus master.
 //
-// | operation  | behaviour                                                       |
-// |------------|-----------------------------------------------------------------|
-// | Open       | closes, then opens "COM" + Port (the device DevicePathOf names) |
-// |            | exclusively with the settings; a failed open asks AskRetry     |
-// |            | (when ShowErrors and set) with the system's error text, and    |
-// |            | reports "Can not open port <n>" on "ce". Settings the port     |
-// |            | refuses (1.5 stop bits, an unknown baud) close it again: the   |
-// |            | answer is false, never "open" with old settings                |
-// | Send       | DTR / RTS raised before (as set), queues purged, the frame      |
-// |            | written, optionally drained ("Wait TX Empty"), the echo read   |
-// |            | back ("Wait send chars"), an expected answer read, DTR / RTS   |
-// |            | dropped after; true when every byte was written (and the       |
-// |            | expected answer came)                                          |
-// | Read       | up to Count bytes within the read time-outs                     |
-// | ReadUntil  | reads until the last bytes equal Pattern: Pattern, else the     |
-// |            | first 10 bytes read; gives up after kReadUntilLimit bytes of   |
-// |            | noise so that a babbling line cannot hold the bus for ever     |
-// | second use | a Send while one runs, a read while one runs: refused with its  |
-// |            | message (the marks are atomic)                                 |
-// | closed     | Send, Read and ReadUntil do nothing and report nothing          |
+// | operation  | behaviour                                                     |
+// |------------|---------------------------------------------------------------|
+// | Open       | closes, then opens "COM" + Port (the device DevicePathOf      |
+// |            | names) exclusively with the settings; a failed open asks      |
+// |            | AskRetry (when ShowErrors and set) with the system's error    |
+// |            | text, and reports "Can not open port <n>" on "ce". Settings   |
+// |            | the port refuses (1.5 stop bits, an unknown baud) close it    |
+// |            | again: the answer is false, never "open" with old settings    |
+// | Send       | DTR / RTS raised before (as set), stale received bytes        |
+// |            | dropped, the frame written, optionally drained ("Wait TX      |
+// |            | Empty"), the echo read back ("Wait send chars"), an expected  |
+// |            | answer read, DTR / RTS dropped after; true when every byte    |
+// |            | was written (and the expected answer came)                    |
+// | Read       | up to Count bytes within the read time-outs                   |
+// | ReadUntil  | reads until the last bytes equal Pattern: Pattern, else the   |
+// |            | first 10 bytes read; gives up after kReadUntilLimit bytes of  |
+// |            | noise so that a babbling line cannot hold the bus for ever    |
+// | second use | a Send while one runs, a read while one runs: refused with    |
+// |            | its message (the marks are atomic)                            |
+// | closed     | Send, Read and ReadUntil do nothing and report nothing        |
 //
 // Reports: "ce" errors, "cd" byte dumps; each text starts "Com485-<port>:".
 //
