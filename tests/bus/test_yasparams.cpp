@@ -3,6 +3,8 @@
 #include "vcomp/bus/vModbusFrame.h"
 #include "vcomp/bus/vYasParams.h"
 
+#include "tests/bus/busfixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -284,6 +286,48 @@ TEST_F(Drive, NotUsableMeansNoSlave) {
     EXPECT_DOUBLE_EQ(yas.GetActualHz(), 10);
     EXPECT_DOUBLE_EQ(yas.GetMinHz(), 0);
     EXPECT_TRUE(port->frames.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The drive's commands through our master to libmodbus's slave.
+TEST(DriveOnTheLine, CommandsReachAnIndependentSlave) {
+    busfixtures::PtyPair ours, theirs;
+    ASSERT_TRUE(ours.ok() && theirs.ok());
+    busfixtures::LibmodbusSlave slave(theirs.path(), 1);
+    ASSERT_TRUE(slave.ok());
+    busfixtures::Relay relay(ours.fd(), theirs.fd());
+    auto com = std::make_unique<TCom485>(QStringLiteral("Form485"));
+    com->SetDevicePathOf([&](int) { return ours.path(); });
+    TModbus bus(std::move(com), nullptr, [] { return 1.0; });
+    ASSERT_TRUE(bus.Open());
+
+    QTemporaryDir dir;
+    const QString type = dir.filePath(QStringLiteral("YaskawaT.ini"));
+    {
+        QFile f(type);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kDefaultType);
+    }
+    TYasParams yas;
+    QString msg;
+    yas.Setup(QStringLiteral("Line"), type, dir.filePath(QStringLiteral("v.ini")), QStringLiteral("Params"), msg);
+    ASSERT_TRUE(msg.isEmpty()) << msg.toStdString();
+    yas.SetModbus(&bus);
+
+    EXPECT_TRUE(yas.SetHzRun(-30));
+    EXPECT_EQ(slave.reg(1), 3);
+    EXPECT_EQ(slave.reg(2), 3000);
+    EXPECT_TRUE(yas.Stop());
+    EXPECT_EQ(slave.reg(1), 0);
+    slave.setReg(68, 0x4000);
+    EXPECT_FALSE(yas.IsOk());
+    slave.setReg(68, 0);
+    EXPECT_TRUE(yas.IsOk());
+    EXPECT_TRUE(yas.Reset());
+    EXPECT_EQ(slave.reg(1), 0);
 }
 
 }  // namespace
