@@ -207,6 +207,33 @@ TEST_F(Com485Test, ControlLinesAreLeftAloneWhenNotAsked) {
     EXPECT_TRUE(log.empty());
 }
 
+// A line switch that sends again from inside the send (as a second caller
+// on the same port would).
+class SendingLines : public platform::LineControl {
+public:
+    TCom485* com = nullptr;
+    bool inner = true;
+    bool SetDtr(int, bool, QString*) override {
+        if (com) inner = com->Send(QByteArray("again"));
+        return true;
+    }
+    bool SetRts(int, bool, QString*) override { return true; }
+};
+
+TEST_F(Com485Test, ASecondSendWhileOneRunsIsRefused) {
+    ReportLog log;
+    auto lines = std::make_unique<SendingLines>();
+    SendingLines* l = lines.get();
+    TCom485::TSettings s;
+    s.SetDTR = true;
+    OpenWith(s, std::move(lines));
+    l->com = com.get();
+    EXPECT_TRUE(com->Send(QByteArray("first")));
+    EXPECT_FALSE(l->inner);
+    EXPECT_TRUE(log.Has("ce Com485-1:Already writing! -- operation aborted"));
+    EXPECT_EQ(Drain(pty.fd(), 5), QByteArray("first"));
+}
+
 TEST_F(Com485Test, TimeCriticalSendStillSendsWhereThePriorityIsRefused) {
     TCom485::TSettings s;
     s.SetPrio = true;

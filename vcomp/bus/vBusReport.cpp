@@ -75,6 +75,10 @@ void BusReport(const char* Channel, const QString& Text) {
     if (sink->Active(Channel)) sink->Report(Channel, Text);
 }
 
+void ShowBusErrorWindow(const char* Channel) {
+    if (TCommError* c = Channels().Of(Channel)) c->ShowErrorWindow();
+}
+
 QString HexBytes(const QByteArray& Bytes) {
     QString out;
     out.reserve(Bytes.size() * 3);

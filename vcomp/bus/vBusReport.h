@@ -23,5 +23,9 @@ TBusReportSink SetBusReportSink(TBusReportSink Sink);
 bool BusChannelActive(const char* Channel);
 void BusReport(const char* Channel, const QString& Text);
 
+// Opens the error window at the channel's lines ("me" for a drive's
+// communication).
+void ShowBusErrorWindow(const char* Channel);
+
 // Each byte as two lower-case hexadecimal digits and a blank.
 QString HexBytes(const QByteArray& Bytes);

@@ -131,6 +131,8 @@ bool TModBusSlave::IsUsable() const {
     return m && (Simulated() || m->IsOpen()) && slave() >= 0 && Enabled();
 }
 
+void TModBusSlave::ShowErrors() const { ShowBusErrorWindow("me"); }
+
 QString TModBusSlave::ErrorText() const {
     std::lock_guard g(FErrorLock);
     return FError;

@@ -122,6 +122,8 @@ public:
     // A line is set; simulated, or the line's port is open; address 0 or
     // more; enabled.
     bool IsUsable() const;
+    // Opens the error window of the Modbus channel "me".
+    void ShowErrors() const;
     // The last error of this slave ("" after success).
     QString ErrorText() const;
     void SetErrorText(const QString& T);

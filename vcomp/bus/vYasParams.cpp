@@ -393,8 +393,6 @@ void TYasParams::ShowPanel() {
 void TYasParams::ShowPanelModal() {
     if (PanelHook) PanelHook(this, true);
 }
-void TYasParams::ShowComm() {
-    if (CommHook) CommHook();
-}
+void TYasParams::ShowComm() { FSlave->ShowErrors(); }
 
 void TYasParams::GetLastError(QString& Text) { Text = FSlave->IsUsable() ? FSlave->ErrorText() : NoSlave(); }

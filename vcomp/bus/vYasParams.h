@@ -125,13 +125,13 @@ public:
     virtual bool IsOk();
     virtual bool Stop();
     virtual bool Reset();
-    // The drive panel and the error window: seams until those forms exist
-    // (they install the hooks).
+    // The drive panel: a seam until the panel form exists (it installs the
+    // hook).
     virtual void ShowPanel();
     virtual void ShowPanelModal();
-    virtual void ShowComm();
     static inline void (*PanelHook)(TYasParams* Drive, bool Modal) = nullptr;
-    static inline void (*CommHook)() = nullptr;
+    // The error window at the channel "me".
+    virtual void ShowComm();
     virtual void GetLastError(QString& Text);
 
     // Runs a write sequence; false when it stopped at a bus error.
