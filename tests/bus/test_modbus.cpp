@@ -123,7 +123,9 @@ TEST_F(ModbusPeer, SpoiledAnswersAreErrorsAndNeverValues) {
         EXPECT_EQ(err.toStdString(), c.errText) << int(c.fault);
         EXPECT_EQ(ok, std::string(c.errText).empty()) << int(c.fault);
         EXPECT_EQ(v, ok ? 777 : 0) << int(c.fault);
-        if (*c.report) EXPECT_TRUE(log.HasPrefix(c.report)) << int(c.fault);
+        if (*c.report) {
+            EXPECT_TRUE(log.HasPrefix(c.report)) << int(c.fault);
+        }
     }
 }
 
