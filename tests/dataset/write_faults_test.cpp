@@ -3,6 +3,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/text/atomicfile.h"
 #include "platform/text/text.h"
+#include "tests/common/atomicfaults.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,8 @@ using namespace platform;
 
 namespace {
 
-struct StepFault {
-    const char* what;
-    AtomicStep step;
-    int error;
-    bool newFileInPlace;  // the failure comes after the rename
-};
-constexpr StepFault kStepFaults[] = {
-    {"open", AtomicStep::Open, EACCES, false},       {"write", AtomicStep::Write, EIO, false},
-    {"disk full", AtomicStep::Write, ENOSPC, false}, {"fsync", AtomicStep::Fsync, EIO, false},
-    {"rename", AtomicStep::Rename, EXDEV, false},    {"directory sync", AtomicStep::SyncDir, EIO, true},
-};
+using testfiles::kStepFaults;
+using testfiles::StepFault;
 
 void AddRow(DataSet& t, int nr, const QString& text) {
     t.Append();

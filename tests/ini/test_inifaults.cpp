@@ -3,6 +3,7 @@
 #include "platform/ini/registry.h"
 #include "platform/text/atomicfile.h"
 #include "platform/text/text.h"
+#include "tests/common/atomicfaults.h"
 
 #include "tests/common/testfiles.h"
 
@@ -68,17 +69,8 @@ private:
 
 void SetMode(const QString& path, mode_t mode) { ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0); }
 
-struct StepFault {
-    const char* what;
-    AtomicStep step;
-    int error;
-    bool newFileInPlace;  // the failure comes after the rename
-};
-constexpr StepFault kStepFaults[] = {
-    {"open", AtomicStep::Open, EACCES, false},       {"write", AtomicStep::Write, EIO, false},
-    {"disk full", AtomicStep::Write, ENOSPC, false}, {"fsync", AtomicStep::Fsync, EIO, false},
-    {"rename", AtomicStep::Rename, EXDEV, false},    {"directory sync", AtomicStep::SyncDir, EIO, true},
-};
+using testfiles::kStepFaults;
+using testfiles::StepFault;
 
 class IniFaults : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // interrupted replaces leave behind.
 #include "platform/text/atomicfile.h"
 #include "platform/text/text.h"
+#include "tests/common/atomicfaults.h"
 
 #include "tests/common/testfiles.h"
 
@@ -27,18 +28,8 @@ QStringList EntriesOf(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// Each step of the replace failing in turn, as the system reports it.
-struct StepFault {
-    const char* what;
-    AtomicStep step;
-    int error;
-    bool newFileInPlace;  // the failure comes after the rename
-};
-constexpr StepFault kStepFaults[] = {
-    {"open", AtomicStep::Open, EACCES, false},       {"write", AtomicStep::Write, EIO, false},
-    {"disk full", AtomicStep::Write, ENOSPC, false}, {"fsync", AtomicStep::Fsync, EIO, false},
-    {"rename", AtomicStep::Rename, EXDEV, false},    {"directory sync", AtomicStep::SyncDir, EIO, true},
-};
+using testfiles::kStepFaults;
+using testfiles::StepFault;
 
 void FailAt(const StepFault& f) {
     SetAtomicFaultHook([f](AtomicStep step, const QString&, const QString&) { return step == f.step ? f.error : 0; });
