@@ -1,5 +1,7 @@
 #include "vcomp/text/vini.h"
 
+#include "vcomp/text/vstring.h"
+
 #include <cstdint>
 #include <climits>
 
@@ -48,18 +50,7 @@ int IniStrToInt(const QString& S, int Default) {
     return negative ? int(-std::int64_t(v)) : int(v);
 }
 
-int CutIntAt(QString& S, QChar Ch, int Default) {
-    const qsizetype at = S.indexOf(Ch);
-    QString field;
-    if (at < 0) {
-        field = S;
-        S.clear();
-    } else {
-        field = S.left(at);
-        S.remove(0, at + 1);
-    }
-    return IniStrToInt(field, Default);
-}
+int CutIntAt(QString& S, QChar Ch, int Default) { return IniStrToInt(CutAtChar(S, Ch), Default); }
 
 QString HexColor(std::int32_t Value, int Digits) {
     if (Digits < 1) Digits = 1;
