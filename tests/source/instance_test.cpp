@@ -164,6 +164,8 @@ TEST_F(Installation, ASignalToEndEndsTheProgramThroughItsShutDownWithExitCodeZer
     } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const QString ini = dir_ + "/vilo3700.ini";
+        QFile::remove(ini);
         QProcess* program = Start(dir_);
         ASSERT_TRUE(WaitFor([&] { return Answering(); }));
         ASSERT_EQ(::kill(pid_t(program->processId()), c.signal), 0);
@@ -180,6 +182,13 @@ TEST_F(Installation, ASignalToEndEndsTheProgramThroughItsShutDownWithExitCodeZer
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
         EXPECT_TRUE(log.contains(QByteArray("\tvilo3700: ended by ") + c.name + "\r\n")) << log.toStdString();
+        // What the forms save as they go at the end is in the settings file.
+        const QByteArray settings = [&] {
+            QFile f(ini);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        EXPECT_TRUE(settings.contains("[Pos]\r\n")) << settings.toStdString();
+        EXPECT_TRUE(settings.contains("\r\nErrors=")) << settings.toStdString();
     }
 }
 
