@@ -315,3 +315,10 @@ bool TvIoBits::SaveIfChanged(QString* Error) {
     if (FOrigNames == lines) FSaved = true;
     return true;
 }
+
+namespace {
+std::atomic<TvIoBits*> gCurrentIoBits{nullptr};
+}
+
+TvIoBits* CurrentIoBits() { return gCurrentIoBits.load(std::memory_order_acquire); }
+void SetCurrentIoBits(TvIoBits* Bits) { gCurrentIoBits.store(Bits, std::memory_order_release); }

@@ -191,3 +191,9 @@ private:
     std::vector<std::unique_ptr<TIoBit>> FBitsByIndex;
     std::vector<TIoBit*> FOrder;
 };
+
+// The bit set of the I/O form, for the code that names bits without the form
+// (logic-program steps, remote names): set when the form has built its set,
+// cleared before the set goes. Null while there is none. Any thread.
+TvIoBits* CurrentIoBits();
+void SetCurrentIoBits(TvIoBits* Bits);
