@@ -24,6 +24,13 @@ QString TStepIOCond::ArgsText() const {
     return bit ? bit->LineText() : QString::number(BitIndex);
 }
 
+void TStepIOCond::SetBitIndex(int Index) {
+    const TvIoBits* bits = CurrentIoBits();
+    if (!bits || !bits->Bit(Index)) return;
+    ClearUnreadable();
+    BitIndex = Index;
+}
+
 bool TStepCondAInpOn::Evaluate(TStepContext&) {
     if (unread_ || BitIndex < 0) return false;
     return IoBoolValue(IoDriver->GetBit(BitIndex)) == WantOn();

@@ -40,6 +40,8 @@ class TStepIOCond : public TStepCond {
 public:
     void ParseArgs(const QString& Text) override;
     QString ArgsText() const override;
+    // The bit chosen in the dialog: a known bit from now on.
+    void SetBitIndex(int Index);
     // The bit: its index in the bit set, -1 when the name names none.
     int BitIndex = -1;
 };
