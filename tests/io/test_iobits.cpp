@@ -366,3 +366,13 @@ TEST_F(IoBits, ByNameFromWorkersWhileNamesChange) {
     EXPECT_EQ(wrongs.load(), 0);
     EXPECT_EQ(bits->FindBit("bit40", true), 40);
 }
+
+TEST_F(IoBits, TheDemoBitNamesNeedNoRewrite) {
+    const QString demo = QStringLiteral(VILO_TEST_DATA "/../../../demo/ionames.txt");
+    TvIoBits bits(demo, dir.filePath("posnames.txt"));
+    ASSERT_EQ(bits.LoadMessages().size(), 1) << "only posnames.txt is missing";
+    for (const TIoBit* bit : bits.Bits()) bits.UpdateLine(bit->BitNr());
+    EXPECT_TRUE(bits.Saved()) << "every line is as the set writes it";
+    EXPECT_EQ(bits.FindBit("i cut is down", true), 0);
+    EXPECT_EQ(bits.Bit(1)->MustBeOn(), mustOn);
+}
