@@ -18,10 +18,10 @@ bool TIoBit::Simulated() const { return IoBoolValue(IoDriver->GetBitSimulated(FB
 void TIoBit::SetSimulated(bool On) const { IoDriver->SetBitSimulated(FBitNr, ToIoBool(On)); }
 
 int TIoBit::Filter() const {
-    // The provider's level where it holds the one it was given; else the kept one.
-    const int kept = FFilter.load(std::memory_order_relaxed);
-    const int held = IoDriver->GetBitInputDFilter(FBitNr);
-    return held == kept ? held : kept;
+    // Every level set goes to the provider too; a provider that keeps it
+    // answers the same, one that cannot (the simulated one answers 1) must
+    // not change what the file keeps.
+    return FFilter.load(std::memory_order_relaxed);
 }
 
 void TIoBit::SetFilter(int Level) {
