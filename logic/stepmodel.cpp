@@ -1,6 +1,7 @@
 #include "logic/stepmodel.h"
 
 #include "logic/calcsteps.h"
+#include "logic/iosteps.h"
 #include "logic/flowsteps.h"
 #include "logic/logicreport.h"
 #include "logic/stepprogram.h"
@@ -135,6 +136,7 @@ void InitLogicSteps() {
         // then the calculations, the component-value steps and the
         // inverter, password, binding and text steps.
         RegisterFlowSteps();
+        RegisterIOSteps();
         RegisterCalcSteps();
     });
 }

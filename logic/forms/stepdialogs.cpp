@@ -1,5 +1,7 @@
 #include "logic/forms/stepdialogs.h"
 
+#include "logic/forms/iostepdialogs.h"
+
 #include "logic/calcsteps.h"
 #include "logic/flowsteps.h"
 #include "logic/stepmodel.h"
@@ -242,6 +244,7 @@ bool EditStep(TStepBasic& s) {
     if (auto* c = dynamic_cast<TStepStackCondition*>(&s))
         return EditStackFormula(*c, "Stack calc formula", StackCondOperators());
     if (typeid(s) == typeid(TStepDouble) || typeid(s) == typeid(TStepWait)) return EditStepValue(s);
+    if (bool edited = false; EditIOStep(s, &edited)) return edited;
     return !s.HasDialog();  // a kind whose dialog is not here
 }
 

@@ -73,7 +73,8 @@ const LineCase kLines[] = {
     {"-: plain words", "-", "", "plain words", ""},
     {"---: Block | 3", "---", "", "Block   |   3", ""},
     {"---: Block", "---", "", "Block", ""},
-    {"CondAInpOn: Start button", "-", "", "CondAInpOn::Start button", ""},
+    {"CondNoSuch: Start button", "-", "", "CondNoSuch::Start button", ""},
+    {"CondAInpOn: Start button", "CondAInpOn", "", "Start button", ""},  // no such bit: kept as read
     {"Unknown: = 5", "-", "", "Unknown ::= 5", ""},  // never read back as an id "Unknown::"
 };
 
@@ -155,7 +156,7 @@ TEST_F(ProgFile, WritesTheColumnLayout) {
              "Calc: p speed? + 1 # padded to the comment column\r\n"
              "-: a step text that by itself reaches beyond the comment column # not padded\r\n"
              "StackCond: s <> 2\r\n"
-             "CondAInpOn: Start button # kept\r\n"
+             "CondNoSuch: Start button # kept\r\n"
              "Repeat:\r\n");
     TAllSteps list;
     list.ReadProgramFile(in);
@@ -223,14 +224,14 @@ TEST_F(ProgFile, AMissingFileIsReportedAndLeavesTheEndMarker) {
 
 TEST_F(ProgFile, UnknownKeywordsAreKeptAndReportedOnce) {
     const QString in = Path("unknown.prg");
-    WriteAll(in, "Program: Main, 100\r\nCondAInpOn: Start\r\nDoAOutOn: Lamp\r\n");
+    WriteAll(in, "Program: Main, 100\r\nCondNoSuch: Start\r\nDoNoSuch: Lamp\r\n");
     TAllSteps list;
     TProgFileReport report;
     list.ReadProgramFile(in, &report);
-    EXPECT_EQ(report.UnknownCommands, QStringList({"CondAInpOn:Start", "DoAOutOn:Lamp"}));
+    EXPECT_EQ(report.UnknownCommands, QStringList({"CondNoSuch:Start", "DoNoSuch:Lamp"}));
     ASSERT_EQ(capture.Messages().size(), 1);
-    EXPECT_EQ(capture.Messages()[0], "Unknown command: CondAInpOn:Start\nUnknown command: DoAOutOn:Lamp");
-    EXPECT_EQ(list.ProgramText()[1], "  -:                CondAInpOn::Start");
+    EXPECT_EQ(capture.Messages()[0], "Unknown command: CondNoSuch:Start\nUnknown command: DoNoSuch:Lamp");
+    EXPECT_EQ(list.ProgramText()[1], "  -:                CondNoSuch::Start");
 }
 
 TEST_F(ProgFile, AnUnknownOperatorIsKeptAsReadAndDoesNothing) {
@@ -347,7 +348,10 @@ TEST_F(ProgFile, KeywordsRegisterInTheirOrder) {
     const QStringList first = AvailableSteps->Keywords().mid(0, 15);
     EXPECT_EQ(first, QStringList({"---", "--", "-", "Label", "Program", "Goto", "IfTrueGoto", "IfFalseGoto", "Repeat",
                                   "Pause", "Run", "Start", "Wait", "Call", "Double"}));
-    EXPECT_EQ(AvailableSteps->Keywords().mid(15, 4), QStringList({"Calc", "ParamCond", "CalcStack", "StackCond"}));
+    EXPECT_EQ(AvailableSteps->Keywords().mid(15, 12),
+              QStringList({"CondAInpOn", "CondAInpOff", "DoAOutOn", "DoAOutOff", "IOSimuOn", "IOSimuOff", "CondMeas>",
+                           "CondMeas<", "CondMove", "SetCounter", "GetCounter", "SetPriority"}));
+    EXPECT_EQ(AvailableSteps->Keywords().mid(27, 4), QStringList({"Calc", "ParamCond", "CalcStack", "StackCond"}));
     EXPECT_EQ(AvailableSteps->IndexOfKeyword("  ifTRUEgoto "), 6);
 }
 

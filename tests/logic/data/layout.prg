@@ -7,5 +7,5 @@ Label:              Begin
   Calc:             p speed? + 1.0000                        # padded to the comment column
   -:                a step text that by itself reaches beyond the comment column # not padded
   StackCond:        s <> 2
-  -:                CondAInpOn::Start button                 # kept
+  -:                CondNoSuch::Start button                 # kept
   Repeat:           
