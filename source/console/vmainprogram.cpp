@@ -1,5 +1,6 @@
 #include "source/console/vmainprogram.h"
 
+#include "io/forms/vIOForm.h"
 #include "logic/forms/formprog.h"
 #include "platform/ui/component.h"
 #include "platform/ui/endsignals.h"
@@ -33,6 +34,10 @@ const std::vector<TCreationRow>& CreationList() {
         // The command-line word "tn" keeps the dictionary closed.
         {8, QStringLiteral("TM"), TCreationStage::WithProgress, QStringLiteral("TM"),
          [] { platform::CreateForm(TM, QCoreApplication::instance(), QCoreApplication::arguments().mid(1)); }},
+        // The bits by name, and the counters form; the logic programs' I/O
+        // steps find their bits through it, so it comes before FormProg.
+        {9, QStringLiteral("FormIO"), TCreationStage::WithProgress, QStringLiteral("FormIO"),
+         [] { platform::CreateForm(FormIO, QCoreApplication::instance()); }},
         // Loads the program file and starts every program whose start label
         // is not "Pause"; freed first at the end, so its threads stop before
         // anything they use goes.
@@ -108,6 +113,10 @@ int RunMainProgram(platform::SingleInstance& instance) {
     ParamChangeHook = LogParamChange;
     CheckBoxChangeHook = LogParamChange;
     if (ErrorWindow) ErrorWindow->SetAutoShow(true);
+    if (FormIO && FormProg)
+        FormIO->OnPauseAll = [](bool paused) {
+            if (FormProg) FormProg->SetAllProgramsPaused(paused);
+        };
 
     // A missing program of this name is not reported.
     if (FormProg) FormProg->StartProgram(QStringLiteral("BeforeApplicationRun"), false);

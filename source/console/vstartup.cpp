@@ -71,6 +71,8 @@ void RunFirstPhase() {
     AddFirstPhaseRelease(QStringLiteral("error log"), [] { FlushErrors(); });
 
     InitializeIoDriver(startDir);
+    // Every module has chosen its provider: open it (a second open does nothing).
+    IoDriver->CreateDriver(0, 0);
     // Log lines carry the machine clock and the line counter from here on.
     SetLogHeader(MachineLogHeader);
     AddFirstPhaseRelease(QStringLiteral("I/O driver"), [] {

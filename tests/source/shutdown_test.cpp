@@ -61,6 +61,8 @@ TEST(Ends, ASignalEndsTheMainProgramThroughTheShutDownOrder) {
         SCOPED_TRACE(signal);
         testfiles::TempInstallation inst("prog", "start");
         WriteBytes(inst.prog + "/vilo3700.prg", "--: Note=no programs\r\n");
+        WriteBytes(inst.prog + "/ionames.txt", "0 i start\r\n");
+        WriteBytes(inst.prog + "/posnames.txt", "i start\r\n");
         PrivateRuntime runtime;
         platform::SingleInstance instance("ends-test");
         ASSERT_EQ(instance.Start(), platform::SingleInstance::Result::First) << instance.ErrorText().toStdString();

@@ -77,6 +77,8 @@ TEST(StartUp, TheBackgroundFormIsTheMainWindowAndClosingItEndsTheLoop) {
 TEST(StartUp, TheMainProgramRunsUntilTheBackgroundFormClosesThenShutsDown) {
     testfiles::TempInstallation inst("prog", "start");
     testfiles::WriteBytes(inst.prog + "/vilo3700.prg", "--: Note=no programs\r\n");
+    testfiles::WriteBytes(inst.prog + "/ionames.txt", "0 i start\r\n");
+    testfiles::WriteBytes(inst.prog + "/posnames.txt", "i start\r\n");
     QTemporaryDir runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
