@@ -79,7 +79,7 @@ TEST_F(Security, ShippedSettingsForALevelThreeUser) {
         QWidget* w;
         bool enabled;
         int level;
-    } rows[] = {{f->Button1, false, 4}, {f->EditA, false, 4}, {f->Panel1, true, 0},
+    } rows[] = {{f->Button1, false, 4}, {f->EditA, false, 4},   {f->Panel1, true, 0},
                 {f->Label1, true, 0},   {f->ButtonOK, true, 0}, {f->ButtonCancel, true, 0}};
     for (const Row& r : rows) {
         SCOPED_TRACE(platform::Name(r.w).toStdString());

@@ -1,0 +1,264 @@
+#include "vcomp/security/users/vUsers.h"
+
+#include "platform/kernel/report.h"
+#include "vcomp/controls/vDBGrid.h"
+#include "vcomp/data/vDataSet.h"
+#include "vcomp/dialogs/vNumerot.h"
+#include "vcomp/security/core/vPersonalId.h"
+#include "vcomp/security/users/vUsersTable.h"
+#include "vcomp/translate/vTranslate.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+TFormUsers* FormUsers = nullptr;
+
+namespace {
+const QString kNick = QStringLiteral("Nick name");
+const QString kName = QStringLiteral("Name");
+const QString kPasswd = QStringLiteral("Passwd");
+const QString kLevel = QStringLiteral("SecLevel");
+}  // namespace
+
+TFormUsers::TFormUsers(const QString& FileName, QWidget* Parent) : TModalForm(Parent) {
+    platform::SetName(this, QStringLiteral("FormUsers"));
+    SetCaption(QStringLiteral("Users"));
+    resize(430, 300);
+
+    QueryAllUsers = platform::NewComponent<platform::DataSet>(this, QStringLiteral("QueryAllUsers"));
+    OpenUsersTable(*QueryAllUsers, FileName.isEmpty() ? UsersFileName() : FileName);
+    QueryUsers = platform::NewComponent<platform::DataSet>(this, QStringLiteral("QueryUsers"));
+    QueryUsers->SetIndexName(QStringLiteral("nr"));
+    QueryUsers->CloneCursor(*QueryAllUsers, false, true);
+    QueryUsers->SetIndexName(QStringLiteral("nr"));
+    QueryUsers->First();
+    FCheck = new platform::DataSet(this);
+    FCheck->CloneCursor(*QueryAllUsers, true);
+
+    auto* layout = new QVBoxLayout(this);
+    Notebook = platform::NewComponent<QStackedWidget>(this, QStringLiteral("Notebook"), this);
+    auto* main = new QWidget(Notebook);
+    main->setObjectName(QStringLiteral("Main"));
+    auto* mainLayout = new QVBoxLayout(main);
+    DBGridUsers = platform::NewComponent<TDBGrid>(this, QStringLiteral("DBGridUsers"), main);
+    DBGridUsers->AddColumn(kName, 255);
+    DBGridUsers->AddColumn(kNick);
+    DBGridUsers->SetDataSet(QueryUsers);
+    mainLayout->addWidget(DBGridUsers);
+    auto* buttons = new QHBoxLayout;
+    ButtonOK = platform::NewComponent<QPushButton>(this, QStringLiteral("ButtonOK"), QStringLiteral("OK"), main);
+    ButtonOK->setDefault(true);
+    ButtonExit = platform::NewComponent<QPushButton>(this, QStringLiteral("ButtonExit"), QStringLiteral("Exit"), main);
+    ButtonExit->setProperty("ModalResult", int(mrCancel));
+    ButtonCancel =
+        platform::NewComponent<QPushButton>(this, QStringLiteral("ButtonCancel"), QStringLiteral("Cancel"), main);
+    ButtonCancel->setProperty("ModalResult", int(mrCancel));
+    ButtonChangePasswd = platform::NewComponent<QPushButton>(this, QStringLiteral("ButtonChangePasswd"),
+                                                             QStringLiteral("Change Passwd"), main);
+    for (QPushButton* b : {ButtonOK, ButtonExit, ButtonCancel, ButtonChangePasswd}) buttons->addWidget(b);
+    mainLayout->addLayout(buttons);
+    Notebook->addWidget(main);
+    auto* changing = new QWidget(Notebook);
+    changing->setObjectName(QStringLiteral("ChangingLevel"));
+    auto* changingLayout = new QVBoxLayout(changing);
+    LabelChangingLevel = new QLabel(QStringLiteral("Changing security levels! Wait!"), changing);
+    LabelChangingLevel->setAlignment(Qt::AlignCenter);
+    changingLayout->addWidget(LabelChangingLevel);
+    Notebook->addWidget(changing);
+    layout->addWidget(Notebook);
+
+    Timer1 = platform::NewComponent<platform::TTimer>(this, QStringLiteral("Timer1"), this);
+    Timer1->SetEnabled(false);
+    Timer1->SetInterval(10000);
+    Timer1->SetOnTimer([this](QObject*) {
+        Timer1->SetEnabled(false);
+        hide();
+    });
+
+    SecurityControl1 = platform::NewComponent<TSecurityControl>(this, QStringLiteral("SecurityControl1"));
+    SecurityControl1->SetDefaultSecurity(QStringLiteral("4"));
+    SecurityControl1->SetComponents({QStringLiteral("*")});
+    SecurityControl1->SetForms({QStringLiteral("*"), QStringLiteral("-*FormNumerot*")});
+    SecurityForForm1 = platform::NewComponent<TSecurityForForm>(this, QStringLiteral("SecurityForForm1"));
+    SecurityForForm1->SetNames({QStringLiteral("-*")});
+    SecurityForForm1->SetAddFromSecurity(false);
+    SecurityForForm1->SetSecurityControl(SecurityControl1);
+
+    connect(ButtonOK, &QPushButton::clicked, this, [this] { OKClick(); });
+    connect(ButtonExit, &QPushButton::clicked, this, [this] { ExitClick(); });
+    connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    connect(ButtonChangePasswd, &QPushButton::clicked, this, [this] { ChangePasswdClick(); });
+    connect(DBGridUsers, &QAbstractItemView::doubleClicked, this, [this] { OKClick(); });
+    connect(DBGridUsers, &QAbstractItemView::clicked, this, [this] {
+        if (Timer1->Enabled()) {
+            Timer1->SetEnabled(false);
+            Timer1->SetEnabled(true);
+        }
+    });
+}
+
+TFormUsers::~TFormUsers() {
+    try {
+        if (QueryAllUsers->Active() && QueryAllUsers->ChangeCount() > 0) SaveDataSet(QueryAllUsers);
+    } catch (const std::exception& e) {
+        Report(QStringLiteral("The users file could not be written: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TFormUsers::Report(const QString& Text) { platform::ReportError("FormUsers", Text.toStdString()); }
+
+bool TFormUsers::LocateNick(platform::DataSet& Table, const QString& Nick) {
+    if (Nick.isEmpty()) return false;
+    return Table.Locate(kNick, Nick, platform::loCaseInsensitive);
+}
+
+void TFormUsers::TakeUser(const QString& Nick, int Level) {
+    FCurrentUser = Nick;
+    SetCaption(TranslateText(QStringLiteral("Curent user ")) + Nick);
+    SecurityControl1->SetUserSecurityLevel(Level);
+}
+
+void TFormUsers::UserChanged() {
+    if (FOnUserChange) FOnUserChange(this);
+}
+
+bool TFormUsers::Login() {
+    QueryUsers->First();
+    if (QueryUsers->IsEmpty()) return false;
+    if (!HasPersonalId(*QueryUsers)) {
+        TakeUser(QueryUsers->FieldByName(kNick).AsString(), QueryUsers->FieldByName(kLevel).AsInteger());
+        return true;
+    }
+    FExitFlag = false;
+    Timer1->SetInterval(10000000);
+    const int result = ShowModal();
+    return result == mrOk && !FExitFlag && !FCurrentUser.isEmpty();
+}
+
+std::optional<std::int32_t> TFormUsers::PersonalIdValue(platform::DataSet& Table, int Id, bool MakeKey) {
+    QString error;
+    auto v = ::PersonalIdValue(Id, Table.FieldByName(kNick).AsString(), Table.FieldByName(kName).AsString(), MakeKey,
+                               &error);
+    if (!v) Report(QStringLiteral("Personal numbers cannot be checked: ") + error);
+    return v;
+}
+
+bool TFormUsers::AskPersonalIdOf(const QString& Nick, const QString& Prompt) {
+    if (!LocateNick(*FCheck, Nick)) return false;
+    if (!HasPersonalId(*FCheck)) return true;
+    const QString prompt = Prompt.isEmpty() ? TranslateText(QStringLiteral("Give personal id")) : Prompt;
+    int id = 0;
+    if (!AskHiddenNumber(Nick + QStringLiteral(": ") + prompt, id)) return false;
+    // The pad may have run the event loop: find the row again.
+    if (!LocateNick(*FCheck, Nick) || !HasPersonalId(*FCheck)) return false;
+    const auto v = PersonalIdValue(*FCheck, id);
+    const double stored = FCheck->FieldByName(kPasswd).AsFloat();
+    return v && std::isfinite(stored) && std::int64_t(stored) == std::int64_t(*v);
+}
+
+bool TFormUsers::AskPersonalId(const QString& Prompt) { return AskPersonalIdOf(FCurrentUser, Prompt); }
+
+bool TFormUsers::AskHiddenNumber(const QString& Prompt, int& Value) {
+    Value = 0;
+    return AskInteger(Prompt, Value, 0, 9999, true);
+}
+
+void TFormUsers::ShowMessage(const QString& Text) {
+    QMessageBox::information(this, platform::ApplicationTitle(), Text);
+}
+
+void TFormUsers::OKClick() {
+    if (QueryUsers->State() == platform::dsEdit || QueryUsers->State() == platform::dsInsert) QueryUsers->Post();
+    Timer1->SetEnabled(false);
+    if (QueryUsers->IsEmpty()) return;
+    const QString nick = QueryUsers->FieldByName(kNick).AsString();
+    const int level = QueryUsers->FieldByName(kLevel).AsInteger();
+    if (nick.compare(FCurrentUser, Qt::CaseInsensitive) == 0 && !FCurrentUser.isEmpty()) {
+        SetModalResult(mrOk);
+        UserChanged();
+        return;
+    }
+    // Without a number nobody rises above the level in force.
+    const bool open = !HasPersonalId(*QueryUsers);
+    const bool ok = open ? level <= GetSecurityLevel() : AskPersonalIdOf(nick, QString());
+    if (!ok) {
+        Timer1->SetEnabled(true);
+        return;
+    }
+    Notebook->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    TakeUser(nick, level);
+    Notebook->setCurrentIndex(0);
+    SetModalResult(mrOk);
+    UserChanged();
+}
+
+void TFormUsers::ExitClick() {
+    FExitFlag = true;
+    hide();
+    SetModalResult(mrCancel);
+    UserChanged();
+}
+
+void TFormUsers::ChangePasswdClick() {
+    Timer1->SetEnabled(false);
+    if (FCurrentUser.isEmpty()) return;
+    if (!AskPersonalId(TranslateText(QStringLiteral("Give OLD id")))) return;
+    int first = 0, second = 0;
+    if (!AskHiddenNumber(FCurrentUser + QStringLiteral(": ") + TranslateText(QStringLiteral("Give NEW personal id")),
+                         first))
+        return;
+    if (!AskHiddenNumber(FCurrentUser + QStringLiteral(": ") + TranslateText(QStringLiteral("Write one more time")),
+                         second))
+        return;
+    if (first != second) {
+        ShowMessage(TranslateText(QStringLiteral("The two numbers did not match!")));
+        return;
+    }
+    if (!LocateNick(*FCheck, FCurrentUser)) return;
+    const auto v = PersonalIdValue(*FCheck, first, true);
+    if (!v) return;
+    FCheck->Edit();
+    FCheck->FieldByName(kPasswd).SetAsFloat(double(*v));
+    FCheck->Post();
+    try {
+        QDir().mkpath(QFileInfo(QueryAllUsers->FileName()).absolutePath());
+        SaveDataSet(QueryAllUsers);
+    } catch (const std::exception& e) {
+        Report(QStringLiteral("The users file could not be written: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TFormUsers::ShowBriefly() {
+    Timer1->SetInterval(10000);
+    Timer1->SetEnabled(true);
+    show();
+}
+
+void TFormUsers::showEvent(QShowEvent* e) {
+    TModalForm::showEvent(e);
+    Notebook->setCurrentIndex(0);
+    Timer1->SetEnabled(true);
+}
+
+void TFormUsers::hideEvent(QHideEvent* e) {
+    TModalForm::hideEvent(e);
+    Timer1->SetEnabled(false);
+    if (!QueryUsers->IsEmpty() &&
+        QueryUsers->FieldByName(kNick).AsString().compare(FCurrentUser, Qt::CaseInsensitive) != 0)
+        LocateNick(*QueryUsers, FCurrentUser);
+}
+
+bool TFormUsers::ApplySecurity() {
+    SecurityControl1->ApplyToForms();
+    return true;
+}
