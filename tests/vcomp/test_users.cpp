@@ -263,3 +263,22 @@ TEST_F(Users, ApplySecurityControlsTheFormsWithTheUsersLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The example installation starts logged in as its first user, at level 0.
+TEST_F(Users, TheDemoUsersFileStartsLoggedInAsItsFirstUserAtLevelZero) {
+    const QString demo = QDir::cleanPath(QStringLiteral(VILO_TEST_DATA) + "/../../../demo/xml/users.xml");
+    ASSERT_TRUE(QFile::exists(demo));
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(demo, file));
+    Make();
+    EXPECT_TRUE(form->Login());
+    EXPECT_EQ(form->CurrentUser(), "Oper");
+    EXPECT_EQ(form->GetSecurityLevel(), 0);
+    form->QueryUsers->First();
+    for (; !form->QueryUsers->Eof(); form->QueryUsers->Next())
+        EXPECT_TRUE(form->QueryUsers->FieldByName("Passwd").IsNull()) << "the demo ships no stored number";
+}
+
+}  // namespace
