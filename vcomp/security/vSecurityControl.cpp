@@ -181,6 +181,14 @@ void TSecurityControl::SetUserSecurityLevel(int Value) {
     ApplyLevels();
 }
 
+void TSecurityControl::SetTestLevel(int Value) {
+    if (Value < 0) Value = -1;
+    if (Value == FTestLevel) return;
+    const int before = AppliedLevel();
+    FTestLevel = Value;
+    if (AppliedLevel() != before) ApplyLevels();
+}
+
 int TSecurityControl::EffectiveLevel(int Level) const {
     return Level < 0 ? DefaultSecurityLevel(FDefaultSecurity) : Level;
 }

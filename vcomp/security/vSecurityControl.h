@@ -130,7 +130,18 @@ public:
     // A negative level is the first number of DefaultSecurity (4 when that is
     // not a number).
     int EffectiveLevel(int Level) const;
-    bool IsAllowed(int Level) const { return FUserSecurityLevel >= EffectiveLevel(Level); }
+    bool IsAllowed(int Level) const { return AppliedLevel() >= EffectiveLevel(Level); }
+    // The security editor's test level (-1: none). While one is set, the
+    // levels are applied with the lower of it and UserSecurityLevel: testing
+    // shows less, never more. A change re-applies every attached form.
+    int TestLevel() const { return FTestLevel; }
+    void SetTestLevel(int Value);
+    int AppliedLevel() const {
+        return FTestLevel >= 0 && FTestLevel < FUserSecurityLevel ? FTestLevel : FUserSecurityLevel;
+    }
+    // The security editor while one is open (kept by the editor).
+    QObject* Editor() const { return FEditor.data(); }
+    void SetEditor(QObject* Value) { FEditor = Value; }
     void AddForm(TSecurityForForm* Form);
     void RemoveForm(TSecurityForForm* Form);
     QList<TSecurityForForm*> AttachedForms() const;
@@ -153,6 +164,8 @@ private:
     void AddFileLists();
 
     int FUserSecurityLevel = 0;
+    int FTestLevel = -1;
+    QPointer<QObject> FEditor;
     QString FDefaultSecurity = QStringLiteral("4");
     QStringList FComponents{QStringLiteral("*")};
     QStringList FNames;

@@ -5,6 +5,7 @@
 #include "vcomp/data/vDataSet.h"
 #include "vcomp/dialogs/vNumerot.h"
 #include "vcomp/security/core/vPersonalId.h"
+#include "vcomp/security/forms/vFormSecurity.h"
 #include "vcomp/security/users/vUsersTable.h"
 #include "vcomp/translate/vTranslate.h"
 
@@ -257,6 +258,8 @@ void TFormUsers::hideEvent(QHideEvent* e) {
         QueryUsers->FieldByName(kNick).AsString().compare(FCurrentUser, Qt::CaseInsensitive) != 0)
         LocateNick(*QueryUsers, FCurrentUser);
 }
+
+bool TFormUsers::ShowSecurityEditor() { return ::ShowSecurityEditor(SecurityControl1, false) != nullptr; }
 
 bool TFormUsers::ApplySecurity() {
     SecurityControl1->ApplyToForms();

@@ -56,6 +56,9 @@ public:
     // and name); none when the key file cannot be used (reported).
     std::optional<std::int32_t> PersonalIdValue(platform::DataSet& Table, int Id, bool MakeKey = false);
     bool ApplySecurity();
+    // Opens the security editor (not modal) when the user's level reaches
+    // the editor's level; false otherwise.
+    bool ShowSecurityEditor();
     int GetSecurityLevel() const { return SecurityControl1->UserSecurityLevel(); }
     void ShowBriefly();
     void SetOnUserChange(TUserChange Callback) { FOnUserChange = std::move(Callback); }
