@@ -4,10 +4,12 @@
 
 #include "platform/kernel/report.h"
 #include "vcomp/security/core/vPersonalId.h"
+#include "vcomp/controls/vDBGrid.h"
 #include "vcomp/security/users/vUsers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -279,6 +281,80 @@ TEST_F(Users, TheDemoUsersFileStartsLoggedInAsItsFirstUserAtLevelZero) {
     form->QueryUsers->First();
     for (; !form->QueryUsers->Eof(); form->QueryUsers->Next())
         EXPECT_TRUE(form->QueryUsers->FieldByName("Passwd").IsNull()) << "the demo ships no stored number";
+}
+
+}  // namespace
+
+namespace {
+
+QString GridText(TFormUsers& f, int row, int col) { return f.DBGridUsers->model()->index(row, col).data().toString(); }
+
+TEST_F(Users, EditingNeedsLevelFourAndShowsOnlyWhetherANumberIsSet) {
+    WriteUsers(openFirst);
+    Make();
+    ASSERT_TRUE(form->Login());
+    form->ApplySecurity();
+    EXPECT_FALSE(form->DBNavigator1->isEnabled()) << "level 1 does not edit users";
+    Select("Boss");
+    form->answers = {1234};
+    form->OKClick();
+    EXPECT_TRUE(form->DBNavigator1->isEnabled());
+    form->EditClick();
+    EXPECT_TRUE(form->Editing());
+    EXPECT_FALSE(form->DBGridUsers->isColumnHidden(3));
+    EXPECT_EQ(form->DBGridUsers->model()->headerData(3, Qt::Horizontal).toString(), "Passwd");
+    EXPECT_EQ(GridText(*form, 1, 3), "yes");
+    EXPECT_EQ(GridText(*form, 0, 3), "");
+    form->CancelClick();
+    EXPECT_TRUE(form->DBGridUsers->isColumnHidden(3));
+}
+
+TEST_F(Users, AnInsertedUserIsStoredAndARenamedUserLosesTheNumber) {
+    WriteUsers(openFirst);
+    Make();
+    ASSERT_TRUE(form->Login());
+    form->InsertClick();
+    form->EditNr->setText("7");
+    form->EditName->setText("New One");
+    form->DBEdit1->setText("New");
+    form->EditLevel->setText("2");
+    form->PostClick();
+    EXPECT_FALSE(form->Editing());
+    Select("Boss");
+    form->EditClick();
+    form->DBEdit1->setText("Chief");
+    form->PostClick();
+    form.reset();
+    platform::DataSet stored;
+    stored.SetFileName(file);
+    stored.Open();
+    ASSERT_TRUE(stored.Locate("Nick name", "New"));
+    EXPECT_EQ(stored.FieldByName("SecLevel").AsInteger(), 2);
+    ASSERT_TRUE(stored.Locate("Nick name", "Chief"));
+    EXPECT_TRUE(stored.FieldByName("Passwd").IsNull());
+}
+
+TEST_F(Users, AtTheEditingLevelChangePasswdSetsTheSelectedUsersNumber) {
+    WriteUsers(openFirst);
+    Make();
+    ASSERT_TRUE(form->Login());
+    form->ApplySecurity();
+    Select("Boss");
+    form->answers = {1234};
+    form->OKClick();
+    Select("Oper");
+    form->prompts.clear();
+    form->answers = {1234, 2222, 2222};
+    form->ChangePasswdClick();
+    EXPECT_EQ(form->prompts,
+              (QStringList{"Boss: Give OLD id", "Oper: Give NEW personal id", "Oper: Write one more time"}));
+    Select("Oper");
+    form->answers = {2222};
+    form->ExitClick();  // leaves the form; the current user stays
+    form->SetExitFlag(false);
+    Select("Boss");
+    form->answers = {1234};
+    EXPECT_TRUE(form->AskPersonalId()) << "the logged-in user's own number is unchanged";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -42,6 +43,11 @@ TFormUsers::TFormUsers(const QString& FileName, QWidget* Parent) : TModalForm(Pa
     QueryUsers->CloneCursor(*QueryAllUsers, false, true);
     QueryUsers->SetIndexName(QStringLiteral("nr"));
     QueryUsers->First();
+    // Whether a number is set, never the number.
+    QueryUsers->AddCalcField(QStringLiteral("PasswdSet"), platform::ftString, 3);
+    QueryUsers->OnCalcFields = [](platform::DataSet& d) {
+        d.FieldByName(QStringLiteral("PasswdSet")).SetAsString(HasPersonalId(d) ? QStringLiteral("yes") : QString());
+    };
     FCheck = new platform::DataSet(this);
     FCheck->CloneCursor(*QueryAllUsers, true);
 
@@ -51,10 +57,52 @@ TFormUsers::TFormUsers(const QString& FileName, QWidget* Parent) : TModalForm(Pa
     main->setObjectName(QStringLiteral("Main"));
     auto* mainLayout = new QVBoxLayout(main);
     DBGridUsers = platform::NewComponent<TDBGrid>(this, QStringLiteral("DBGridUsers"), main);
+    DBGridUsers->AddColumn(QStringLiteral("Nr"));
     DBGridUsers->AddColumn(kName, 255);
     DBGridUsers->AddColumn(kNick);
+    DBGridUsers->AddColumn(QStringLiteral("PasswdSet"), -1, kPasswd);
+    DBGridUsers->AddColumn(kLevel, 69);
     DBGridUsers->SetDataSet(QueryUsers);
     mainLayout->addWidget(DBGridUsers);
+
+    auto nav = [this, main](const QString& name, std::initializer_list<std::pair<QString, std::function<void()>>> bs) {
+        auto* bar = platform::NewComponent<QWidget>(this, name, main);
+        auto* l = new QHBoxLayout(bar);
+        l->setContentsMargins(0, 0, 0, 0);
+        for (const auto& [text, act] : bs) {
+            auto* b = new QPushButton(text, bar);
+            b->setObjectName(name + QLatin1Char('_') + text);
+            connect(b, &QPushButton::clicked, this, act);
+            l->addWidget(b);
+        }
+        return bar;
+    };
+    auto* navs = new QHBoxLayout;
+    DBNavigator1 = nav(QStringLiteral("DBNavigator1"), {{QStringLiteral("Insert"), [this] { InsertClick(); }},
+                                                        {QStringLiteral("Delete"), [this] { DeleteClick(); }},
+                                                        {QStringLiteral("Edit"), [this] { EditClick(); }},
+                                                        {QStringLiteral("Post"), [this] { PostClick(); }},
+                                                        {QStringLiteral("Cancel"), [this] { CancelClick(); }}});
+    DBNavigator2 = nav(QStringLiteral("DBNavigator2"), {{QStringLiteral("First"), [this] { QueryUsers->First(); }},
+                                                        {QStringLiteral("Prior"), [this] { QueryUsers->Prior(); }},
+                                                        {QStringLiteral("Next"), [this] { QueryUsers->Next(); }},
+                                                        {QStringLiteral("Last"), [this] { QueryUsers->Last(); }}});
+    DBEdit1 = platform::NewComponent<QLineEdit>(this, QStringLiteral("DBEdit1"), main);
+    DBEdit1->setMaxLength(10);
+    DBEdit1->setReadOnly(true);
+    navs->addWidget(DBNavigator1);
+    navs->addWidget(DBNavigator2);
+    navs->addWidget(DBEdit1);
+    mainLayout->addLayout(navs);
+    PanelEdit = platform::NewComponent<QWidget>(this, QStringLiteral("PanelEdit"), main);
+    auto* edits = new QHBoxLayout(PanelEdit);
+    EditNr = platform::NewComponent<QLineEdit>(this, QStringLiteral("EditNr"), PanelEdit);
+    EditName = platform::NewComponent<QLineEdit>(this, QStringLiteral("EditName"), PanelEdit);
+    EditName->setMaxLength(30);
+    EditLevel = platform::NewComponent<QLineEdit>(this, QStringLiteral("EditLevel"), PanelEdit);
+    for (QLineEdit* e : {EditNr, EditName, EditLevel}) edits->addWidget(e);
+    mainLayout->addWidget(PanelEdit);
+    FRowListener = QueryUsers->AddDataListener([this](platform::DataSet&, platform::DataEvent) { ShowRow(); });
     auto* buttons = new QHBoxLayout;
     ButtonOK = platform::NewComponent<QPushButton>(this, QStringLiteral("ButtonOK"), QStringLiteral("OK"), main);
     ButtonOK->setDefault(true);
@@ -93,6 +141,9 @@ TFormUsers::TFormUsers(const QString& FileName, QWidget* Parent) : TModalForm(Pa
     SecurityForForm1->SetNames({QStringLiteral("-*")});
     SecurityForForm1->SetAddFromSecurity(false);
     SecurityForForm1->SetSecurityControl(SecurityControl1);
+    SecurityForForm1->Items().Add(DBNavigator1, 4);
+    ShowEditing(false);
+    ShowRow();
 
     connect(ButtonOK, &QPushButton::clicked, this, [this] { OKClick(); });
     connect(ButtonExit, &QPushButton::clicked, this, [this] { ExitClick(); });
@@ -108,6 +159,7 @@ TFormUsers::TFormUsers(const QString& FileName, QWidget* Parent) : TModalForm(Pa
 }
 
 TFormUsers::~TFormUsers() {
+    QueryUsers->RemoveDataListener(FRowListener);
     try {
         if (QueryAllUsers->Active() && QueryAllUsers->ChangeCount() > 0) SaveDataSet(QueryAllUsers);
     } catch (const std::exception& e) {
@@ -178,7 +230,10 @@ void TFormUsers::ShowMessage(const QString& Text) {
 }
 
 void TFormUsers::OKClick() {
-    if (QueryUsers->State() == platform::dsEdit || QueryUsers->State() == platform::dsInsert) QueryUsers->Post();
+    if (Editing()) {
+        PostClick();
+        if (Editing()) return;
+    }
     Timer1->SetEnabled(false);
     if (QueryUsers->IsEmpty()) return;
     const QString nick = QueryUsers->FieldByName(kNick).AsString();
@@ -212,31 +267,126 @@ void TFormUsers::ExitClick() {
 
 void TFormUsers::ChangePasswdClick() {
     Timer1->SetEnabled(false);
-    if (FCurrentUser.isEmpty()) return;
+    if (FCurrentUser.isEmpty() || Editing()) return;
+    // Another user's number needs the editing level; the old number asked is
+    // always the logged-in user's own.
+    QString target = FCurrentUser;
+    if (!QueryUsers->IsEmpty()) {
+        const QString selected = QueryUsers->FieldByName(kNick).AsString();
+        TvSecurity* editing = SecurityForForm1->ItemOf(DBNavigator1);
+        if (selected.compare(FCurrentUser, Qt::CaseInsensitive) != 0 && editing && editing->LevelAllowed())
+            target = selected;
+    }
     if (!AskPersonalId(TranslateText(QStringLiteral("Give OLD id")))) return;
     int first = 0, second = 0;
-    if (!AskHiddenNumber(FCurrentUser + QStringLiteral(": ") + TranslateText(QStringLiteral("Give NEW personal id")),
-                         first))
+    if (!AskHiddenNumber(target + QStringLiteral(": ") + TranslateText(QStringLiteral("Give NEW personal id")), first))
         return;
-    if (!AskHiddenNumber(FCurrentUser + QStringLiteral(": ") + TranslateText(QStringLiteral("Write one more time")),
-                         second))
+    if (!AskHiddenNumber(target + QStringLiteral(": ") + TranslateText(QStringLiteral("Write one more time")), second))
         return;
     if (first != second) {
         ShowMessage(TranslateText(QStringLiteral("The two numbers did not match!")));
         return;
     }
-    if (!LocateNick(*FCheck, FCurrentUser)) return;
+    if (!LocateNick(*FCheck, target)) return;
     const auto v = PersonalIdValue(*FCheck, first, true);
     if (!v) return;
     FCheck->Edit();
     FCheck->FieldByName(kPasswd).SetAsFloat(double(*v));
     FCheck->Post();
+    StoreUsers();
+}
+
+bool TFormUsers::StoreUsers() {
     try {
         QDir().mkpath(QFileInfo(QueryAllUsers->FileName()).absolutePath());
         SaveDataSet(QueryAllUsers);
+        return true;
     } catch (const std::exception& e) {
         Report(QStringLiteral("The users file could not be written: ") + QString::fromUtf8(e.what()));
+        return false;
     }
+}
+
+bool TFormUsers::Editing() const {
+    return QueryUsers->State() == platform::dsEdit || QueryUsers->State() == platform::dsInsert;
+}
+
+void TFormUsers::ShowEditing(bool On) {
+    for (int c : {0, 3, 4}) DBGridUsers->setColumnHidden(c, !On);
+    PanelEdit->setVisible(On);
+    DBEdit1->setReadOnly(!On);
+    resize(On ? 640 : 430, height());
+    Timer1->SetEnabled(!On && isVisible());
+}
+
+void TFormUsers::ShowRow() {
+    if (Editing()) return;
+    const bool any = QueryUsers->Active() && !QueryUsers->IsEmpty();
+    DBEdit1->setText(any ? QueryUsers->FieldByName(kNick).AsString() : QString());
+    EditNr->setText(any ? QueryUsers->FieldByName(QStringLiteral("Nr")).AsString() : QString());
+    EditName->setText(any ? QueryUsers->FieldByName(kName).AsString() : QString());
+    EditLevel->setText(any ? QueryUsers->FieldByName(kLevel).AsString() : QString());
+}
+
+void TFormUsers::InsertClick() {
+    if (Editing()) return;
+    ShowRow();
+    QueryUsers->Insert();
+    for (QLineEdit* e : {EditNr, EditName, EditLevel, DBEdit1}) e->clear();
+    ShowEditing(true);
+}
+
+void TFormUsers::EditClick() {
+    if (Editing() || QueryUsers->IsEmpty()) return;
+    ShowRow();
+    QueryUsers->Edit();
+    ShowEditing(true);
+}
+
+void TFormUsers::PostClick() {
+    if (!Editing()) return;
+    try {
+        bool okNr = false, okLevel = false;
+        const double nr = EditNr->text().trimmed().toDouble(&okNr);
+        const int level = EditLevel->text().trimmed().toInt(&okLevel);
+        if (!okNr || !okLevel || DBEdit1->text().trimmed().isEmpty()) {
+            ShowMessage(TranslateText(QStringLiteral("Nr, Nick name and SecLevel are needed")));
+            return;
+        }
+        QueryUsers->FieldByName(QStringLiteral("Nr")).SetAsFloat(nr);
+        QueryUsers->FieldByName(kName).SetAsString(EditName->text());
+        const QString oldNick = QueryUsers->FieldByName(kNick).AsString();
+        QueryUsers->FieldByName(kNick).SetAsString(DBEdit1->text().trimmed());
+        QueryUsers->FieldByName(kLevel).SetAsInteger(level);
+        // The check number belongs to the nick name and name it was made
+        // with: a renamed user sets a new number.
+        if (QueryUsers->State() == platform::dsEdit && oldNick.compare(DBEdit1->text().trimmed()) != 0)
+            QueryUsers->FieldByName(kPasswd).Clear();
+        const bool renamedCurrent = oldNick.compare(FCurrentUser, Qt::CaseInsensitive) == 0 && !FCurrentUser.isEmpty();
+        QueryUsers->Post();
+        if (renamedCurrent) FCurrentUser = QueryUsers->FieldByName(kNick).AsString();
+    } catch (const platform::DataSetError& e) {
+        ShowMessage(e.Message());
+        return;
+    }
+    ShowEditing(false);
+    StoreUsers();
+    ShowRow();
+}
+
+void TFormUsers::CancelClick() {
+    if (!Editing()) return;
+    QueryUsers->Cancel();
+    ShowEditing(false);
+    ShowRow();
+}
+
+void TFormUsers::DeleteClick() {
+    if (Editing() || QueryUsers->IsEmpty()) return;
+    // The logged-in user's own row stays.
+    if (QueryUsers->FieldByName(kNick).AsString().compare(FCurrentUser, Qt::CaseInsensitive) == 0) return;
+    QueryUsers->Delete();
+    StoreUsers();
 }
 
 void TFormUsers::ShowBriefly() {

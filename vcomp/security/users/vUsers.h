@@ -18,8 +18,12 @@
 // |                                |  number that changes                       |
 //
 // "Passwd" holds PersonalIdValue of the number (a keyed hash, see
-// vcomp/security/core/vPersonalId.h) and is never shown: the grid has no
-// column for it. A wrong number changes nothing and starts the hide timer.
+// vcomp/security/core/vPersonalId.h) and is never shown: while editing, the
+// grid's "Passwd" column says only whether a number is set, and no editor
+// reaches the field. A wrong number changes nothing and starts the hide
+// timer. Editing the users (DBNavigator1) needs level 4; with that level,
+// "Change Passwd" on another user's row sets that user's number after the
+// logged-in user's own number.
 #pragma once
 
 #include "platform/dataset/dataset.h"
@@ -34,6 +38,7 @@
 #include <optional>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class TDBGrid;
@@ -70,6 +75,15 @@ public:
     void OKClick();
     void ExitClick();
     void ChangePasswdClick();
+    // The navigator's insert and edit: the row editors and the hidden
+    // columns show (width 640), the timer stops; Post stores the row, Cancel
+    // drops it, and both go back to browsing (width 430, timer on).
+    void InsertClick();
+    void EditClick();
+    void PostClick();
+    void CancelClick();
+    void DeleteClick();
+    bool Editing() const;
 
     platform::DataSet* QueryAllUsers;
     platform::DataSet* QueryUsers;
@@ -78,6 +92,13 @@ public:
     QPushButton* ButtonExit;
     QPushButton* ButtonCancel;
     QPushButton* ButtonChangePasswd;
+    QWidget* DBNavigator1;  // insert, delete, edit, post, cancel
+    QWidget* DBNavigator2;  // first, prior, next, last
+    QLineEdit* DBEdit1;     // the nick name
+    QWidget* PanelEdit;     // the row editors while editing
+    QLineEdit* EditNr;
+    QLineEdit* EditName;
+    QLineEdit* EditLevel;
     QStackedWidget* Notebook;
     QLabel* LabelChangingLevel;
     platform::TTimer* Timer1;
@@ -96,10 +117,14 @@ private:
     // true at once when that row has no number.
     bool AskPersonalIdOf(const QString& Nick, const QString& Prompt);
     void TakeUser(const QString& Nick, int Level);
+    void ShowEditing(bool On);
+    void ShowRow();
+    bool StoreUsers();
     void UserChanged();
     bool LocateNick(platform::DataSet& Table, const QString& Nick);
     void Report(const QString& Text);
 
+    int FRowListener = 0;
     platform::DataSet* FCheck;  // finds rows by nick name without moving the grid
     QString FCurrentUser;
     bool FExitFlag = false;
