@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build clang libclang-rt-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
-  libjpeg-dev libmodbus-dev libsodium-dev
+  libjpeg-dev libmodbus-dev liblua5.4-dev libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils locales fonts-dejavu-core clang-format
 )

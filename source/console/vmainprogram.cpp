@@ -6,8 +6,14 @@
 #include "platform/ui/singleinstance.h"
 #include "source/console/V3700Tausta.h"
 #include "source/console/vstartup.h"
+#include "vcomp/controls/vCheckBoxIni.h"
+#include "vcomp/counters/vParam.h"
+#include "vcomp/dialogs/vNumerot.h"
+#include "vcomp/errors/forms/vErrorWindow.h"
+#include "vcomp/errors/vErrors.h"
 #include "vcomp/log/vLog.h"
 #include "vcomp/persist/vWidgetDialogs.h"
+#include "vcomp/translator/vTM.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>
@@ -21,6 +27,11 @@ const std::vector<TCreationRow>& CreationList() {
              platform::CreateForm(FormV3700Tausta, QCoreApplication::instance());
              platform::SetApplicationMainForm(FormV3700Tausta);
          }},
+        {7, QStringLiteral("FormNumerot"), TCreationStage::WithProgress, QStringLiteral("FormNumerot"),
+         [] { NumberPad(); }},
+        // The command-line word "tn" keeps the dictionary closed.
+        {8, QStringLiteral("TM"), TCreationStage::WithProgress, QStringLiteral("TM"),
+         [] { platform::CreateForm(TM, QCoreApplication::instance(), QCoreApplication::arguments().mid(1)); }},
     };
     return rows;
 }
@@ -69,6 +80,9 @@ int RunMainProgram(platform::SingleInstance& instance) {
     });
     platform::SetApplicationTitle(QStringLiteral("Vilo 3700"));
     InstallWidgetDialogs();
+    // Reports of every module reach the window from here on; made first, it
+    // goes after the last standing form and writes what is still queued.
+    MakeErrorWindow(QCoreApplication::instance());
 
     const auto& rows = CreationList();
     CreateRows(rows, TCreationStage::BeforeLogin);
@@ -81,6 +95,12 @@ int RunMainProgram(platform::SingleInstance& instance) {
 
     CreateRows(rows, TCreationStage::AfterLogin);
     CreateRows(rows, TCreationStage::WithProgress);
+
+    // Wiring: every parameter and ini-bound check-box change goes to the
+    // "pc" channel.
+    ParamChangeHook = LogParamChange;
+    CheckBoxChangeHook = LogParamChange;
+    if (ErrorWindow) ErrorWindow->SetAutoShow(true);
 
     platform::RunApplication();
     ShutDown();

@@ -3,6 +3,8 @@
 #include "io/v6cio.h"
 #include "platform/kernel/report.h"
 #include "platform/text/paths.h"
+#include "vcomp/errors/vErrorReporter.h"
+#include "vcomp/errors/vErrors.h"
 #include "vcomp/log/V6Header.h"
 #include "vcomp/log/vLog.h"
 #include "vcomp/settings/vIniReadOrder.h"
@@ -61,6 +63,12 @@ void RunFirstPhase() {
 
     InitGlobalReadOrder();
     AddFirstPhaseRelease(QStringLiteral("settings store"), [] { DoneGlobalReadOrder(); });
+
+    // The error log: the general log's line header, and the errors caught at
+    // the boundary on channel "ne" (where it writes nowhere, as before).
+    ErrorChannels().SetHeader(LogHeader);
+    InstallErrorChannelReporter();
+    AddFirstPhaseRelease(QStringLiteral("error log"), [] { FlushErrors(); });
 
     InitializeIoDriver(startDir);
     // Log lines carry the machine clock and the line counter from here on.

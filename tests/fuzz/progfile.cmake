@@ -1,0 +1,1 @@
+vilo_fuzz(progfile ${CMAKE_CURRENT_SOURCE_DIR}/progfile.cpp DEPS logic)
