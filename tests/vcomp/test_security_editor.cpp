@@ -121,3 +121,27 @@ TEST_F(SecurityEditor, OpeningNeedsTheEditorsLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SecurityEditor, FindSelectsTheRowOfTheControlUnderTheNextPress) {
+    form->resize(300, 200);
+    form->Panel1->setGeometry(10, 10, 200, 100);
+    form->Button3->setGeometry(10, 10, 80, 30);
+    form->Button2->setGeometry(10, 150, 80, 30);
+    form->show();
+    Open();
+    editor->Find();
+    EXPECT_TRUE(editor->Finding());
+    EXPECT_FALSE(editor->isVisible());
+    editor->FindAt(form->Button3->mapToGlobal(QPoint(5, 5)));
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(editor->Finding());
+    ASSERT_GE(editor->SelectedRow(), 0);
+    EXPECT_EQ(editor->RowItem(editor->SelectedRow())->ItemToControl(), form->Button3);
+    editor->Find();
+    editor->FindAt(form->Panel1->mapToGlobal(QPoint(150, 80)));
+    EXPECT_EQ(editor->RowItem(editor->SelectedRow())->ItemToControl(), form->Panel1);
+}
+
+}  // namespace

@@ -14,8 +14,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,8 +52,9 @@ TFormSecurity::TFormSecurity(TSecurityControl* Control, QWidget* Parent) : platf
         platform::NewComponent<QPushButton>(this, QStringLiteral("ButtonSaveAll"), QStringLiteral("Save all"), this);
     ButtonSaveAll->setToolTip(QStringLiteral("Save all rows to the file (not needed normally)"));
     ButtonSaveAll->hide();
+    ButtonFind = platform::NewComponent<QPushButton>(this, QStringLiteral("ButtonFind"), QStringLiteral("&Find"), this);
     for (QWidget* w : std::initializer_list<QWidget*>{ButtonClose, ButtonEdit, CBQuickLevel, CBQuickVisibility,
-                                                      ParamTestLevel, ButtonSaveAll})
+                                                      ParamTestLevel, ButtonSaveAll, ButtonFind})
         tools->addWidget(w);
     layout->addLayout(tools);
     auto* body = new QHBoxLayout;
@@ -87,6 +90,7 @@ TFormSecurity::TFormSecurity(TSecurityControl* Control, QWidget* Parent) : platf
     connect(ButtonClose, &QPushButton::clicked, this, &QWidget::close);
     connect(ButtonEdit, &QPushButton::clicked, this, [this] { AskLevel(false); });
     connect(ButtonSaveAll, &QPushButton::clicked, this, [this] { SaveAll(); });
+    connect(ButtonFind, &QPushButton::clicked, this, [this] { Find(); });
     connect(ListBoxForms, &QListWidget::currentRowChanged, this, [this](int row) { ChooseForm(row); });
     connect(StringGridControls, &QTableWidget::currentCellChanged, this, [this](int row) { SelectRow(row); });
     connect(StringGridControls, &QTableWidget::cellDoubleClicked, this,
@@ -107,6 +111,7 @@ TFormSecurity::TFormSecurity(TSecurityControl* Control, QWidget* Parent) : platf
 }
 
 TFormSecurity::~TFormSecurity() {
+    if (FFinding) qApp->removeEventFilter(this);
     if (FSelected)
         if (TvSecurity* s = RowItem(FRow)) s->Apply();
     if (FShown) {
@@ -256,7 +261,54 @@ void TFormSecurity::SaveAll() {
     if (FControl) FControl->SaveAll();
 }
 
+void TFormSecurity::Find() {
+    if (FFinding) return;
+    if (auto* w = qobject_cast<QWidget*>(FShown.data())) {
+        w->show();
+        w->raise();
+        w->activateWindow();
+    }
+    FFinding = true;
+    hide();
+    Arrow->hide();
+    qApp->installEventFilter(this);
+}
+
+void TFormSecurity::FindAt(const QPoint& Global) {
+    if (FFinding) {
+        FFinding = false;
+        qApp->removeEventFilter(this);
+    }
+    // The press is looked up before the editor comes back over it.
+    QWidget* hit = QApplication::widgetAt(Global);
+    show();
+    raise();
+    if (!hit) return;
+    QWidget* win = hit->window();
+    int index = -1;
+    for (int i = 0; i < ListBoxForms->count(); ++i)
+        if (ListBoxForms->item(i)->data(Qt::UserRole).value<QObject*>() == win) index = i;
+    if (index < 0) return;
+    ChooseForm(index);
+    for (QWidget* w = hit; w; w = w->parentWidget()) {
+        for (int r = 0; r < StringGridControls->rowCount(); ++r)
+            if (RowItem(r)->ItemToControl() == w) {
+                SelectRow(r);
+                return;
+            }
+        if (w == win) return;
+    }
+}
+
 bool TFormSecurity::eventFilter(QObject* Watched, QEvent* e) {
+    if (FFinding && e->type() == QEvent::MouseButtonPress) {
+        const QPoint at = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
+        // Handled after the press is taken, outside the delivery.
+        QTimer::singleShot(0, this, [this, at] { FindAt(at); });
+        FFinding = false;
+        qApp->removeEventFilter(this);
+        return true;
+    }
     if (Watched == StringGridControls && e->type() == QEvent::KeyPress) {
         const QString text = static_cast<QKeyEvent*>(e)->text();
         if (text.size() == 1 && QuickKey(text.at(0))) return true;

@@ -53,12 +53,22 @@ public:
     // The number pad for the selected row's level (or visibility).
     void AskLevel(bool Visibility);
     void SaveAll();
+    // "&Find": the chosen form comes up and the editor and the arrow hide;
+    // the next mouse press anywhere in the program (taken, not passed on)
+    // shows the editor again and, when it landed on an attached form,
+    // chooses that form and the row of the deepest control under it that
+    // has one (walking out through its containers).
+    void Find();
+    bool Finding() const { return FFinding; }
+    // What the press at Global does at the end of a find.
+    void FindAt(const QPoint& Global);
 
     QListWidget* ListBoxForms;
     QTableWidget* StringGridControls;
     QPushButton* ButtonClose;
     QPushButton* ButtonEdit;
     QPushButton* ButtonSaveAll;
+    QPushButton* ButtonFind;
     TCheckBoxIni* CBQuickLevel;
     TCheckBoxIni* CBQuickVisibility;
     TvParam* ParamTestLevel;
@@ -81,6 +91,7 @@ private:
     bool FShownVisible = false;
     int FRow = -1;
     QPointer<QObject> FSelected;
+    bool FFinding = false;
 };
 
 // The level the editor needs: [Security] "Editor level", default 4.
