@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -355,6 +356,30 @@ TEST_F(Users, AtTheEditingLevelChangePasswdSetsTheSelectedUsersNumber) {
     Select("Boss");
     form->answers = {1234};
     EXPECT_TRUE(form->AskPersonalId()) << "the logged-in user's own number is unchanged";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Users, TheHideTimerHidesAndTheNextPressShowsTheFormAgain) {
+    WriteUsers(openFirst);
+    Make();
+    ASSERT_TRUE(form->Login());
+    form->ShowBriefly();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->Timer1->Enabled());
+    EXPECT_EQ(form->Timer1->Interval(), 10000);
+    form->TimerHide();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->Timer1->Enabled());
+    QWidget elsewhere;
+    elsewhere.show();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&elsewhere, &press);
+    EXPECT_FALSE(form->WaitingForPress());
+    EXPECT_TRUE(vcomptest::ProcessUntil([this] { return form->isVisible(); }));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "vcomp/security/users/vUsersTable.h"
 #include "vcomp/translate/vTranslate.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -128,10 +130,7 @@ TFormUsers::TFormUsers(const QString& FileName, QWidget* Parent) : TModalForm(Pa
     Timer1 = platform::NewComponent<platform::TTimer>(this, QStringLiteral("Timer1"), this);
     Timer1->SetEnabled(false);
     Timer1->SetInterval(10000);
-    Timer1->SetOnTimer([this](QObject*) {
-        Timer1->SetEnabled(false);
-        hide();
-    });
+    Timer1->SetOnTimer([this](QObject*) { TimerHide(); });
 
     SecurityControl1 = platform::NewComponent<TSecurityControl>(this, QStringLiteral("SecurityControl1"));
     SecurityControl1->SetDefaultSecurity(QStringLiteral("4"));
@@ -159,6 +158,7 @@ TFormUsers::TFormUsers(const QString& FileName, QWidget* Parent) : TModalForm(Pa
 }
 
 TFormUsers::~TFormUsers() {
+    if (FWaitingForPress) qApp->removeEventFilter(this);
     QueryUsers->RemoveDataListener(FRowListener);
     try {
         if (QueryAllUsers->Active() && QueryAllUsers->ChangeCount() > 0) SaveDataSet(QueryAllUsers);
@@ -315,7 +315,9 @@ void TFormUsers::ShowEditing(bool On) {
     for (int c : {0, 3, 4}) DBGridUsers->setColumnHidden(c, !On);
     PanelEdit->setVisible(On);
     DBEdit1->setReadOnly(!On);
+    FResizing = true;
     resize(On ? 640 : 430, height());
+    FResizing = false;
     Timer1->SetEnabled(!On && isVisible());
 }
 
@@ -387,6 +389,30 @@ void TFormUsers::DeleteClick() {
     if (QueryUsers->FieldByName(kNick).AsString().compare(FCurrentUser, Qt::CaseInsensitive) == 0) return;
     QueryUsers->Delete();
     StoreUsers();
+}
+
+void TFormUsers::TimerHide() {
+    Timer1->SetEnabled(false);
+    hide();
+    if (!FWaitingForPress) {
+        FWaitingForPress = true;
+        qApp->installEventFilter(this);
+    }
+}
+
+bool TFormUsers::eventFilter(QObject* Watched, QEvent* e) {
+    if (FWaitingForPress && e->type() == QEvent::MouseButtonPress) {
+        FWaitingForPress = false;
+        qApp->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] { show(); });
+        return true;
+    }
+    return TModalForm::eventFilter(Watched, e);
+}
+
+void TFormUsers::resizeEvent(QResizeEvent* e) {
+    TModalForm::resizeEvent(e);
+    if (isVisible() && !FResizing) Timer1->SetEnabled(false);
 }
 
 void TFormUsers::ShowBriefly() {

@@ -72,6 +72,10 @@ public:
     QString CurrentUser() const { return FCurrentUser; }
 
     // The actions of the buttons.
+    // The hide timer fired: the form hides and takes the next mouse press
+    // of the program, which shows it again.
+    void TimerHide();
+    bool WaitingForPress() const { return FWaitingForPress; }
     void OKClick();
     void ExitClick();
     void ChangePasswdClick();
@@ -111,6 +115,8 @@ protected:
     virtual void ShowMessage(const QString& Text);
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* Watched, QEvent* e) override;
 
 private:
     // Asks the number of the user with that nick name (a cursor of its own);
@@ -128,6 +134,8 @@ private:
     platform::DataSet* FCheck;  // finds rows by nick name without moving the grid
     QString FCurrentUser;
     bool FExitFlag = false;
+    bool FWaitingForPress = false;
+    bool FResizing = false;
     TUserChange FOnUserChange;
 };
 
