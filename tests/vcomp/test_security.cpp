@@ -222,3 +222,29 @@ TEST_F(Security, QuickKeysAndAFreedComponent) {
 }
 
 }  // namespace
+
+namespace {
+
+class TFormV3700 : public platform::TForm {
+public:
+    TFormV3700() {
+        platform::SetName(this, "FormV3700");
+        ButtonStop = platform::NewComponent<QPushButton>(this, "ButtonStop", this);  // not marked
+        ButtonStart = platform::NewComponent<QPushButton>(this, "ButtonStart", this);
+    }
+    QPushButton *ButtonStop, *ButtonStart;
+};
+
+TEST_F(Security, TheMainFormsStopButtonTakesNoPartWhateverTheFileSays) {
+    WriteSec(
+        "[Security-FormV3700]\r\nButtonStop=9;9\r\nButtonStart=9;9\r\n[FormV3700-SecurityNames]\r\nButtonStop=9;9\r\n");
+    MakeControl();
+    std::unique_ptr<TFormV3700> main(platform::NewForm<TFormV3700>(qApp));
+    control->ApplyToForms();
+    EXPECT_TRUE(main->ButtonStop->isEnabled());
+    EXPECT_FALSE(main->ButtonStop->isHidden());
+    EXPECT_FALSE(main->ButtonStart->isEnabled());
+    EXPECT_TRUE(main->ButtonStart->isHidden());
+}
+
+}  // namespace

@@ -8,6 +8,15 @@
 
 #include <QWidget>
 
+bool IsSecurityExempt(const QObject* Component) {
+    if (!Component) return false;
+    if (platform::IsStopControl(Component)) return true;
+    if (platform::Name(Component).compare(QLatin1String("ButtonStop"), Qt::CaseInsensitive) != 0) return false;
+    const QObject* form = platform::OwnerForm(Component);
+    return platform::ClassName(form) == QLatin1String("TFormV3700") ||
+           platform::Name(form).compare(QLatin1String("FormV3700"), Qt::CaseInsensitive) == 0;
+}
+
 TvSecurity::TvSecurity(TSecurityForForm* Form, const QString& Text, QObject* Component) : FForm(Form) {
     ParseSecurityText(Text, FLevel, FVisibility);
     SetItemToControl(Component);
@@ -87,7 +96,7 @@ bool TvSecurity::SetFromKey(QChar Key, int Which) {
 
 void TvSecurity::ApplyValues(bool Enabled, bool Visible) {
     QObject* c = FItem.data();
-    if (!c || platform::IsStopControl(c)) return;
+    if (!c || IsSecurityExempt(c)) return;
     const bool tab = platform::HasProperty(c, QStringLiteral("TabVisible"));
     const bool gateEnabled = FLevelProperty.isEmpty() && platform::HasSecurityGate(c);
     const bool gateVisible = FVisibilityProperty.isEmpty() && !tab && platform::HasSecurityGate(c);

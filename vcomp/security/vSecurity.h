@@ -25,6 +25,12 @@
 class TSecurityForForm;
 class TvSecurity;
 
+// A control that never takes part: one marked with platform::MarkAsStopControl,
+// and the main operator form's stop button (ButtonStop of TFormV3700, the
+// form FormV3700) even
+// when its form forgot to mark it.
+bool IsSecurityExempt(const QObject* Component);
+
 using TNotifySecurity = std::function<void(TvSecurity* Sender, bool Allowed)>;
 
 class TvSecurity : public QObject {

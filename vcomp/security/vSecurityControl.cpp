@@ -110,7 +110,7 @@ void TSecurityForForm::BuildItems() {
 
         for (QObject* c : platform::Components(form)) {
             if (c == this || qobject_cast<TSecurityForForm*>(c) || platform::IsForm(c) || IsTimer(c) ||
-                platform::IsStopControl(c) || FItems.Find(c))
+                IsSecurityExempt(c) || FItems.Find(c))
                 continue;
             const TPatternResult byName = MatchPatternList(names, platform::Name(c));
             QString text;
