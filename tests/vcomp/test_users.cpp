@@ -5,6 +5,7 @@
 #include "platform/kernel/report.h"
 #include "vcomp/security/core/vPersonalId.h"
 #include "vcomp/controls/vDBGrid.h"
+#include "vcomp/persist/vIniSave.h"
 #include "vcomp/security/users/vUsers.h"
 
 #include <QDir>
@@ -380,6 +381,22 @@ TEST_F(Users, TheHideTimerHidesAndTheNextPressShowsTheFormAgain) {
     QApplication::sendEvent(&elsewhere, &press);
     EXPECT_FALSE(form->WaitingForPress());
     EXPECT_TRUE(vcomptest::ProcessUntil([this] { return form->isVisible(); }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Users, TheWindowPositionIsKeptOnlyAtLevelFour) {
+    WriteUsers(openFirst);
+    Make();
+    ASSERT_TRUE(form->Login());
+    form->ApplySecurity();
+    EXPECT_FALSE(form->SavePos1->Enabled());
+    Select("Boss");
+    form->answers = {1234};
+    form->OKClick();
+    EXPECT_TRUE(form->SavePos1->Enabled());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "vcomp/controls/vCheckBoxIni.h"
 #include "vcomp/counters/vParam.h"
 #include "vcomp/dialogs/vNumerot.h"
+#include "vcomp/persist/vIniSave.h"
 #include "vcomp/settings/vIniReadOrder.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ TFormSecurity::TFormSecurity(TSecurityControl* Control, QWidget* Parent) : platf
     SecurityForForm1->SetNames({QStringLiteral("-*")});
     SecurityForForm1->SetAddFromSecurity(false);
 
+    SavePos1 = platform::NewComponent<TSavePos>(this, QStringLiteral("SavePos1"), this);
     auto* layout = new QVBoxLayout(this);
     auto* tools = new QHBoxLayout;
     ButtonClose =

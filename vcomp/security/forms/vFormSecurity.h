@@ -31,6 +31,7 @@ class QPushButton;
 class QTableWidget;
 class TCheckBoxIni;
 class TvParam;
+class TSavePos;
 
 class TFormSecurity : public platform::TForm {
     Q_OBJECT
@@ -74,6 +75,7 @@ public:
     TvParam* ParamTestLevel;
     QWidget* Arrow;
     TSecurityForForm* SecurityForForm1;
+    TSavePos* SavePos1;
 
 protected:
     virtual bool AskNumberFor(const QString& Prompt, int& Value, int Max);

@@ -4,6 +4,7 @@
 #include "vcomp/controls/vDBGrid.h"
 #include "vcomp/data/vDataSet.h"
 #include "vcomp/dialogs/vNumerot.h"
+#include "vcomp/persist/vIniSave.h"
 #include "vcomp/security/core/vPersonalId.h"
 #include "vcomp/security/forms/vFormSecurity.h"
 #include "vcomp/security/users/vUsersTable.h"
@@ -140,7 +141,9 @@ TFormUsers::TFormUsers(const QString& FileName, QWidget* Parent) : TModalForm(Pa
     SecurityForForm1->SetNames({QStringLiteral("-*")});
     SecurityForForm1->SetAddFromSecurity(false);
     SecurityForForm1->SetSecurityControl(SecurityControl1);
+    SavePos1 = platform::NewComponent<TSavePos>(this, QStringLiteral("SavePos1"), this);
     SecurityForForm1->Items().Add(DBNavigator1, 4);
+    SecurityForForm1->Items().Add(SavePos1, 4);
     ShowEditing(false);
     ShowRow();
 

@@ -42,6 +42,7 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class TDBGrid;
+class TSavePos;
 
 class TFormUsers : public TModalForm {
     Q_OBJECT
@@ -106,6 +107,7 @@ public:
     QStackedWidget* Notebook;
     QLabel* LabelChangingLevel;
     platform::TTimer* Timer1;
+    TSavePos* SavePos1;  // written only at level 4
     TSecurityControl* SecurityControl1;
     TSecurityForForm* SecurityForForm1;
 
