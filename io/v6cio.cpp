@@ -1,5 +1,11 @@
 #include "io/v6cio.h"
 
+#include "io/bhio.h"
+#include "io/tcads.h"
+#include "io/tcatio.h"
+#include "io/v6ccard.h"
+#include "platform/vendor/vendorlib.h"
+
 #include <array>
 #include <atomic>
 
@@ -219,15 +225,25 @@ void InstallSimulatedDriver() { IoDriver.Install(SimulatedIoDriver); }
 void InitializeIoDriver(const QString& startDir) {
     InitSimulatedIo();
     InstallSimulatedDriver();
-    // The hardware providers are looked for here, by the libraries and
-    // marker files found from startDir; without one the line stays simulated.
-    (void)startDir;
+    // Libraries only from the program directory or the one the program ini
+    // names; the marker file is looked for in the start directory.
+    BhIoErrorKind();
+    const QStringList dirs = platform::VendorLibraryDirs(startDir);
+    LoadTCatIoLibrary(dirs);
+    LoadTcAdsLibrary(dirs);
+    if (BeckhoffMarkerExists(startDir))
+        InstallBeckhoffDriver();
+    else
+        InstallV6cCardDriver(dirs);
     ResetCounterSlots();
 }
 
 void FinalizeIoDriver() {
     IoDriver->DeleteDriver();
     InstallSimulatedDriver();
+    ReleaseV6cCardDriver();
+    UnloadTCatIoLibrary();
+    UnloadTcAdsLibrary();
 }
 
 double GetCounterValue(int32_t Row) {

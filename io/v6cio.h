@@ -130,10 +130,14 @@ void InitSimulatedIo();
 // Makes the simulated provider the one in use.
 void InstallSimulatedDriver();
 
-// The provider choice at start: the simulated provider, then a hardware
-// provider where one is found; every logical counter row bound to slot 1.
+// The provider choice at start: the simulated provider; the TwinCAT
+// libraries where they are found; then the Beckhoff provider when
+// "BeckhoffIOdef.ini" exists in startDir, else the card library when it
+// loads; every logical counter row bound to slot 1. Libraries are looked for
+// as platform/vendor/vendorlib.h says.
 void InitializeIoDriver(const QString& startDir);
-// Closes the provider; the simulated provider answers any later call.
+// Closes the provider and releases the libraries; the simulated provider
+// answers any later call.
 void FinalizeIoDriver();
 
 // Logical counters.

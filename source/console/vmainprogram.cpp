@@ -1,5 +1,6 @@
 #include "source/console/vmainprogram.h"
 
+#include "logic/forms/formprog.h"
 #include "platform/ui/component.h"
 #include "platform/ui/endsignals.h"
 #include "platform/ui/form.h"
@@ -32,6 +33,11 @@ const std::vector<TCreationRow>& CreationList() {
         // The command-line word "tn" keeps the dictionary closed.
         {8, QStringLiteral("TM"), TCreationStage::WithProgress, QStringLiteral("TM"),
          [] { platform::CreateForm(TM, QCoreApplication::instance(), QCoreApplication::arguments().mid(1)); }},
+        // Loads the program file and starts every program whose start label
+        // is not "Pause"; freed first at the end, so its threads stop before
+        // anything they use goes.
+        {26, QStringLiteral("FormProg"), TCreationStage::WithProgress, QStringLiteral("FormProg"),
+         [] { platform::CreateForm(FormProg, QCoreApplication::instance()); }},
     };
     return rows;
 }
@@ -80,6 +86,7 @@ int RunMainProgram(platform::SingleInstance& instance) {
     });
     platform::SetApplicationTitle(QStringLiteral("Vilo 3700"));
     InstallWidgetDialogs();
+    InstallLogicMessageBoxes();
     // Reports of every module reach the window from here on; made first, it
     // goes after the last standing form and writes what is still queued.
     MakeErrorWindow(QCoreApplication::instance());
@@ -101,6 +108,9 @@ int RunMainProgram(platform::SingleInstance& instance) {
     ParamChangeHook = LogParamChange;
     CheckBoxChangeHook = LogParamChange;
     if (ErrorWindow) ErrorWindow->SetAutoShow(true);
+
+    // A missing program of this name is not reported.
+    if (FormProg) FormProg->StartProgram(QStringLiteral("BeforeApplicationRun"), false);
 
     platform::RunApplication();
     ShutDown();

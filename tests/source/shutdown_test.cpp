@@ -60,6 +60,7 @@ TEST(Ends, ASignalEndsTheMainProgramThroughTheShutDownOrder) {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         testfiles::TempInstallation inst("prog", "start");
+        WriteBytes(inst.prog + "/vilo3700.prg", "--: Note=no programs\r\n");
         PrivateRuntime runtime;
         platform::SingleInstance instance("ends-test");
         ASSERT_EQ(instance.Start(), platform::SingleInstance::Result::First) << instance.ErrorText().toStdString();

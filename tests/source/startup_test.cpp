@@ -5,6 +5,7 @@
 #include "source/console/V3700Tausta.h"
 #include "source/console/vmainprogram.h"
 #include "source/console/vstartup.h"
+#include "tests/common/testfiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -74,6 +75,8 @@ TEST(StartUp, TheBackgroundFormIsTheMainWindowAndClosingItEndsTheLoop) {
 }
 
 TEST(StartUp, TheMainProgramRunsUntilTheBackgroundFormClosesThenShutsDown) {
+    testfiles::TempInstallation inst("prog", "start");
+    testfiles::WriteBytes(inst.prog + "/vilo3700.prg", "--: Note=no programs\r\n");
     QTemporaryDir runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");

@@ -9,6 +9,7 @@
 #include "platform/ui/form.h"
 
 #include "tests/common/testfiles.h"
+#include "tests/vcomp/widgetapp.h"
 
 #include <gtest/gtest.h>
 
@@ -24,25 +25,8 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace controlstest {
 
-// Widgets need a QApplication; tests of this program that come first may
-// already have made one.
-inline bool EnsureWidgetApp() {
-    static int argc = 1;
-    static char arg0[] = "test_vcomp";
-    static char* argv[] = {arg0, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
-
-// Records every write as "section|key=value" (the default read order only).
-class SpyStore : public TIniReadOrder {
-public:
-    void WriteString(const QString& Order, const QString& Section, const QString& Key, const QString& Value) override {
-        Writes << (Order.isEmpty() ? QString() : Order + "|") + Section + "|" + Key + "=" + Value;
-        TIniReadOrder::WriteString(Order, Section, Key, Value);
-    }
-    QStringList Writes;
-};
+using vcomptest::EnsureWidgetApp;
+using vcomptest::SpyStore;
 
 // A form whose native window can go and be made again, as when the form
 // library rebuilds a form.
@@ -52,29 +36,12 @@ public:
     void CreateWindow() { create(); }
 };
 
-class ControlsTest : public ::testing::Test {
+class ControlsTest : public vcomptest::StoreTest {
 protected:
-    void SetUp() override {
-        if (!EnsureWidgetApp()) GTEST_SKIP() << "the test program runs without a widget application";
-        savedStore = GlobalReadOrder;
-        inst = std::make_unique<testfiles::TempInstallation>("prog", "prog");
-        SetWriteErrorQuestion([](const QString&) { return true; });
-        store = std::make_unique<SpyStore>();
-        UseProgramIniAsDefaultOrder(*store);
-        GlobalReadOrder = store.get();
-    }
-    void TearDown() override {
-        if (!inst) return;
-        GlobalReadOrder = savedStore;
-        store.reset();
-        SetWriteErrorQuestion({});
-        inst.reset();
-    }
     void Put(const QString& section, const QString& key, const QString& value) {
         store->WriteString("", section, key, value);
         store->Writes.clear();
     }
-    QString Stored(const QString& section, const QString& key) { return store->ReadString("", section, key, "<none>"); }
     // A form named FormTest under construction: what is made on it is built
     // by Finish, as the program's forms are.
     std::unique_ptr<TTestForm> NewForm(const QString& name = "FormTest") {
@@ -87,10 +54,6 @@ protected:
         platform::FinishCreation(form);
         platform::SetLoading(form, false);
     }
-
-    std::unique_ptr<testfiles::TempInstallation> inst;
-    TIniReadOrder* savedStore = nullptr;
-    std::unique_ptr<SpyStore> store;
 };
 
 }  // namespace controlstest

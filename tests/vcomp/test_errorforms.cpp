@@ -6,6 +6,7 @@
 
 #include "platform/ui/form.h"
 #include "tests/common/testfiles.h"
+#include "tests/vcomp/widgetapp.h"
 #include "vcomp/settings/vIniReadOrder.h"
 #include "vcomp/translate/vTranslate.h"
 #include "vcomp/translator/vTranslateForm.h"
@@ -25,35 +26,13 @@
 
 namespace {
 
-bool EnsureWidgetApp() {
-    static int argc = 1;
-    static char arg0[] = "test_vcomp";
-    static char* argv[] = {arg0, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
-
-class SpyStore : public TIniReadOrder {
-public:
-    void WriteString(const QString& Order, const QString& Section, const QString& Key, const QString& Value) override {
-        Writes << Section + "|" + Key + "=" + Value;
-        TIniReadOrder::WriteString(Order, Section, Key, Value);
-    }
-    QStringList Writes;
-};
-
 // A registry whose stored options are the settings store of a temporary
 // installation.
-class ErrorForms : public ::testing::Test {
+class ErrorForms : public vcomptest::StoreTest {
 protected:
     void SetUp() override {
-        if (!EnsureWidgetApp()) GTEST_SKIP() << "the test program runs without a widget application";
-        savedStore = GlobalReadOrder;
-        inst = std::make_unique<testfiles::TempInstallation>("prog", "prog");
-        SetWriteErrorQuestion([](const QString&) { return true; });
-        store = std::make_unique<SpyStore>();
-        UseProgramIniAsDefaultOrder(*store);
-        GlobalReadOrder = store.get();
+        vcomptest::StoreTest::SetUp();
+        if (IsSkipped()) return;
         errors = std::make_unique<TErrorChannels>(inst->start + "/errorlog.txt", 100);
     }
     void TearDown() override {
@@ -61,10 +40,7 @@ protected:
         form.reset();
         errors.reset();
         CheckBoxChangeHook = {};
-        GlobalReadOrder = savedStore;
-        store.reset();
-        SetWriteErrorQuestion({});
-        inst.reset();
+        vcomptest::StoreTest::TearDown();
     }
     TCommError* Kind(const QString& id, bool show, bool log) {
         TCommError* k = nullptr;
@@ -74,9 +50,6 @@ protected:
     void MakeForm() { form.reset(platform::NewForm<TFormErrorOpt>(nullptr, *errors)); }
     QString Stored(const QString& key) { return store->ReadString(QString(), "FormErrorOpt-Params", key, "<none>"); }
 
-    std::unique_ptr<testfiles::TempInstallation> inst;
-    TIniReadOrder* savedStore = nullptr;
-    std::unique_ptr<SpyStore> store;
     std::unique_ptr<TErrorChannels> errors;
     std::unique_ptr<TFormErrorOpt> form;
 };

@@ -8,6 +8,7 @@
 #include "platform/ui/component.h"
 #include "platform/ui/form.h"
 
+#include "tests/vcomp/widgetapp.h"
 #include "tests/common/testfiles.h"
 
 #include <gtest/gtest.h>
@@ -25,15 +26,7 @@ using platform::NewComponent;
 
 namespace {
 
-// Widgets need a QApplication; tests of this program that come first may
-// already have made one.
-bool EnsureWidgetApp() {
-    static int argc = 1;
-    static char arg0[] = "test_vcomp";
-    static char* argv[] = {arg0, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
+using vcomptest::EnsureWidgetApp;
 
 // A persistent component as the library's controls are: a text value, an
 // "Ini" that loads in the loaded step and saves on every change.

@@ -9,6 +9,7 @@
 #include "platform/ini/inifile.h"
 #include "platform/kernel/report.h"
 #include "platform/ui/form.h"
+#include "tests/vcomp/widgetapp.h"
 #include "tests/common/testfiles.h"
 
 #include <gtest/gtest.h>
@@ -106,13 +107,7 @@ using namespace translatetest;
 
 namespace {
 
-bool EnsureWidgetApp() {
-    static int argc = 1;
-    static char arg0[] = "test_vcomp";
-    static char* argv[] = {arg0, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
+using vcomptest::EnsureWidgetApp;
 
 const char* const SampleDictionary =
     "# Test dictionary\n"

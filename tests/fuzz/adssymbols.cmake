@@ -1,0 +1,1 @@
+vilo_fuzz(adssymbols ${CMAKE_CURRENT_SOURCE_DIR}/adssymbols.cpp DEPS io)
