@@ -6,11 +6,34 @@
 #include <QCloseEvent>
 #include <QPointer>
 
+#include <algorithm>
+#include <vector>
+
 namespace platform {
 
 namespace {
 QPointer<TForm> g_mainForm;
 QString g_title;
+
+struct CreatedHook {
+    int id;
+    std::function<void(QObject*)> hook;
+};
+std::vector<CreatedHook>& CreatedHooks() {
+    static std::vector<CreatedHook> hooks;
+    return hooks;
+}
+int g_nextHook = 1;
+
+void RunCreatedHooks(QObject* root) {
+    // A hook may add or remove hooks, or free the form.
+    QPointer<QObject> guard(root);
+    const std::vector<CreatedHook> hooks = CreatedHooks();
+    for (const CreatedHook& h : hooks) {
+        if (!guard) return;
+        h.hook(root);
+    }
+}
 }  // namespace
 
 TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -69,6 +92,18 @@ void FinishCreation(QObject* root) {
         module->created_ = true;
         module->DoCreate();
     }
+    if (form || module) RunCreatedHooks(root);
+}
+
+int AddFormCreatedHook(std::function<void(QObject* Form)> hook) {
+    const int id = g_nextHook++;
+    CreatedHooks().push_back({id, std::move(hook)});
+    return id;
+}
+
+void RemoveFormCreatedHook(int id) {
+    auto& v = CreatedHooks();
+    v.erase(std::remove_if(v.begin(), v.end(), [id](const CreatedHook& h) { return h.id == id; }), v.end());
 }
 
 void SetApplicationMainForm(TForm* form) {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <utility>
 
 namespace platform {
@@ -47,6 +48,12 @@ protected:
 
 private:
     friend void FinishCreation(QObject* root);
+
+    // Called with every form and data module whose creation steps end from now
+    // on, after its create handler (for whoever follows every form made, also
+    // dialogs made on demand). Answers an id for RemoveFormCreatedHook.
+    int AddFormCreatedHook(std::function<void(QObject* Form)> hook);
+    void RemoveFormCreatedHook(int id);
     WindowHandle handle_ = 0;
     bool created_ = false;
 };
@@ -67,12 +74,24 @@ protected:
 
 private:
     friend void FinishCreation(QObject* root);
+
+    // Called with every form and data module whose creation steps end from now
+    // on, after its create handler (for whoever follows every form made, also
+    // dialogs made on demand). Answers an id for RemoveFormCreatedHook.
+    int AddFormCreatedHook(std::function<void(QObject* Form)> hook);
+    void RemoveFormCreatedHook(int id);
     bool created_ = false;
 };
 
 // The steps after a root's constructor: the loaded step of everything it owns,
 // its own loaded step, then its create handler. Runs once per root.
 void FinishCreation(QObject* root);
+
+// Called with every form and data module whose creation steps end from now
+// on, after its create handler (for whoever follows every form made, also
+// dialogs made on demand). Answers an id for RemoveFormCreatedHook.
+int AddFormCreatedHook(std::function<void(QObject* Form)> hook);
+void RemoveFormCreatedHook(int id);
 
 // Makes a form (or data module) owned by owner and runs its creation steps.
 template <class T, class... Args>
