@@ -82,13 +82,24 @@ QObject* PopNewest(QObject* owner) {
     return c;
 }
 
+// Takes c off its owner's list but keeps its owner: while c is destroyed,
+// it and what it owns still find their owners (a last save names its form
+// by them). The link goes when c is destroyed.
+void LeaveOwnersList(QObject* c, const Entry& e) {
+    if (!e.owner) return;
+    if (Entry* oe = FindEntryMutable(e.owner)) {
+        auto& v = oe->owned;
+        v.erase(std::remove(v.begin(), v.end(), c), v.end());
+    }
+}
+
 void FreeOne(QObject* c) {
     if (auto onFree = TakeOnFree(c)) onFree();
     {
         // Whatever the callback did, c must leave its owner's list even when
         // it turns out not to be deletable by us (guards against a loop).
         std::lock_guard g(TableLock());
-        if (Entry* e = FindEntryMutable(c)) DetachFromOwner(c, *e);
+        if (Entry* e = FindEntryMutable(c)) LeaveOwnersList(c, *e);
     }
     delete c;
 }
@@ -99,10 +110,12 @@ void OnDestroyed(QObject* obj) {
         std::lock_guard g(TableLock());
         Entry* e = FindEntryMutable(obj);
         if (!e) return;
-        DetachFromOwner(obj, *e);
+        LeaveOwnersList(obj, *e);
     }
+    // What obj owns goes while obj still names its owner.
     FreeComponents(obj);
     std::lock_guard g(TableLock());
+    if (Entry* e = FindEntryMutable(obj)) DetachFromOwner(obj, *e);
     Table().erase(obj);
 }
 

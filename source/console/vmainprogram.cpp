@@ -15,6 +15,7 @@
 #include "vcomp/errors/vErrors.h"
 #include "vcomp/log/vLog.h"
 #include "vcomp/persist/vWidgetDialogs.h"
+#include "vcomp/security/users/vUsers.h"
 #include "vcomp/translator/vTM.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,9 @@ const std::vector<TCreationRow>& CreationList() {
              platform::CreateForm(FormV3700Tausta, QCoreApplication::instance());
              platform::SetApplicationMainForm(FormV3700Tausta);
          }},
+        // The users table, the login and the access levels.
+        {2, QStringLiteral("FormUsers"), TCreationStage::BeforeLogin, QString(),
+         [] { platform::CreateForm(FormUsers, QCoreApplication::instance()); }},
         {7, QStringLiteral("FormNumerot"), TCreationStage::WithProgress, QStringLiteral("FormNumerot"),
          [] { NumberPad(); }},
         // The command-line word "tn" keeps the dictionary closed.
@@ -105,11 +109,19 @@ int RunMainProgram(platform::SingleInstance& instance) {
         if (FormV3700Tausta) platform::ActivateForm(FormV3700Tausta);
     });
 
+    // A refused or cancelled login ends the program before any other form is
+    // made; the message loop never runs.
+    if (FormUsers && !FormUsers->Login()) {
+        ShutDown();
+        return 0;
+    }
+
     CreateRows(rows, TCreationStage::AfterLogin);
     CreateRows(rows, TCreationStage::WithProgress);
 
-    // Wiring: every parameter and ini-bound check-box change goes to the
-    // "pc" channel.
+    // Wiring: the access levels on every form, then every parameter and
+    // ini-bound check-box change to the "pc" channel.
+    if (FormUsers) FormUsers->ApplySecurity();
     ParamChangeHook = LogParamChange;
     CheckBoxChangeHook = LogParamChange;
     if (ErrorWindow) ErrorWindow->SetAutoShow(true);

@@ -187,8 +187,7 @@ TEST_F(Installation, ASignalToEndEndsTheProgramThroughItsShutDownWithExitCodeZer
             QFile f(ini);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
-        EXPECT_TRUE(settings.contains("[Pos]\r\n")) << settings.toStdString();
-        EXPECT_TRUE(settings.contains("\r\nErrors=")) << settings.toStdString();
+        EXPECT_TRUE(settings.contains("[Pos]\r\nFormNumerot=")) << settings.toStdString();
     }
 }
 

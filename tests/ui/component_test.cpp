@@ -299,3 +299,30 @@ TEST(Component, FreeingTheApplicationsFormsGoesNewestFirst) {
 }  // namespace
 
 #include "component_test.moc"
+
+// A component's last save names its form through its owners, so while its
+// owner frees it, it and what it owns still find their form; only the
+// owner's list no longer holds it.
+class TFindsItsFormWhenFreed : public QObject {
+public:
+    explicit TFindsItsFormWhenFreed(QObject** seen) : seen_(seen) {}
+    ~TFindsItsFormWhenFreed() override { *seen_ = OwnerForm(this); }
+
+private:
+    QObject** seen_;
+};
+
+TEST(Component, AComponentBeingFreedStillFindsItsForm) {
+    TFormTest* f = NewForm<TFormTest>(nullptr);
+    QObject* direct = nullptr;
+    QObject* nested = nullptr;
+    NewComponent<TFindsItsFormWhenFreed>(f, "Direct", &direct);
+    auto* box = NewComponent<QObject>(f, "Box");
+    NewComponent<TFindsItsFormWhenFreed>(box, "Inner", &nested);
+    Free(box);
+    EXPECT_EQ(nested, f) << "freed with its owner";
+    EXPECT_EQ(FindComponent(f, "Box"), nullptr) << "no longer on the owner's list";
+    delete f;
+    EXPECT_EQ(direct, f) << "freed by the form";
+    g_events.clear();
+}
