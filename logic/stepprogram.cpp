@@ -394,17 +394,22 @@ void TStepProgram::SetThreadPriority(int Level) {
     if (thread_) thread_->Worker.SetPriority(Level);
 }
 
-bool TStepProgram::WaitAny(uint32_t Ms) {
+bool TStepProgram::WaitAny(uint32_t Ms) { return WaitAny(Ms, passGeneration_); }
+
+bool TStepProgram::WaitAny(uint32_t Ms, uint64_t EventSeen) {
     std::array<platform::Event*, 3> events{stop_, abort_.get(), event_.get()};
-    std::array<uint64_t, 3> seen{stop_->Generation(), abort_->Generation(), passGeneration_};
+    std::array<uint64_t, 3> seen{stop_->Generation(), abort_->Generation(), EventSeen};
     return platform::WaitForAny(events, Ms, seen).kind == platform::WaitResult::Timeout;
 }
 
 bool TStepProgram::WaitEvent(uint32_t Ms) {
     if (Ms == 0) return true;
     if (!OnOwnThread() || !stop_) return false;
+    // Only a set of the event from now on ends the wait early: the wake-up
+    // of a start that found the program already running does not. Pause,
+    // jump and stop end it through the abort and stop events.
     event_->Reset();
-    return WaitAny(Ms);
+    return WaitAny(Ms, event_->Generation());
 }
 
 void TStepProgram::ResetAbort() {

@@ -136,6 +136,7 @@ private:
     // Init; with Run the thread is then set running whatever the start label.
     bool InitRun(bool Run);
     bool WaitAny(uint32_t Ms);
+    bool WaitAny(uint32_t Ms, uint64_t EventSeen);
 
     std::atomic<int> curNr_{0};
     std::atomic<int> pendingJump_{-100};
