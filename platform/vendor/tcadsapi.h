@@ -40,11 +40,7 @@ typedef struct TcAmsAddr {
     uint16_t port;
 } TcAmsAddr;
 
-enum {
-    TcAdsIgSymbolTable = 0xF00B,
-    TcAdsIgSymbolInfo = 0xF00C,
-    TcAdsSymbolEntryHeader = 30
-};
+enum { TcAdsIgSymbolTable = 0xF00B, TcAdsIgSymbolInfo = 0xF00C, TcAdsSymbolEntryHeader = 30 };
 
 int32_t AdsPortOpen(void);
 int32_t AdsPortClose(void);

@@ -25,7 +25,7 @@ typedef int16_t V6cBool;
 typedef struct V6cEvent V6cEvent; /* an event of the host, opaque to the library */
 
 typedef struct V6cHostEvents {
-    uint32_t Size; /* sizeof(V6cHostEvents) */
+    uint32_t Size;             /* sizeof(V6cHostEvents) */
     V6cEvent* (*Create)(void); /* manual reset, clear; null on failure */
     void (*Destroy)(V6cEvent* event);
     void (*Pulse)(V6cEvent* event); /* releases every wait pending on it */

@@ -250,9 +250,12 @@ TEST_F(IoBits, BitNumbersToNames) {
         const char* numbers;
         const char* names;
     } cases[] = {
-        {"0 2", "0 zero|2 two"},    {"1 ", "1 One"},  // the position name's case, as CheckStatus leaves a trailing
-                                                      // blank
-        {"0 x 2", "0 zero||2 two"}, {"48 -1 0", "||0 zero"}, {"", ""},
+        {"0 2", "0 zero|2 two"},
+        {"1 ", "1 One"},  // the position name's case, as CheckStatus leaves a trailing
+                          // blank
+        {"0 x 2", "0 zero||2 two"},
+        {"48 -1 0", "||0 zero"},
+        {"", ""},
     };
     for (const auto& c : cases) {
         QString names;

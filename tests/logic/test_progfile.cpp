@@ -75,7 +75,7 @@ const LineCase kLines[] = {
     {"---: Block", "---", "", "Block", ""},
     {"CondNoSuch: Start button", "-", "", "CondNoSuch::Start button", ""},
     {"CondAInpOn: Start button", "CondAInpOn", "", "Start button", ""},  // no such bit: kept as read
-    {"Unknown: = 5", "-", "", "Unknown ::= 5", ""},  // never read back as an id "Unknown::"
+    {"Unknown: = 5", "-", "", "Unknown ::= 5", ""},                      // never read back as an id "Unknown::"
 };
 
 TEST_F(ProgFile, ReadsEachLineByTheLineSyntax) {
