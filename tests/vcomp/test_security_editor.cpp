@@ -100,6 +100,29 @@ TEST_F(SecurityEditor, QuickKeysSetAndSaveTheLevel) {
     EXPECT_FALSE(editor->QuickKey('x'));
 }
 
+TEST_F(SecurityEditor, TypedLevelAndVisibilityCellsAreTakenAsIntegers) {
+    Open();
+    editor->SetTestLevel(-1);
+    const int row = RowOf(form->Button2);
+    editor->SelectRow(row);
+    struct Case {
+        int column;
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {3, "5", "5;0"},
+        {4, "7", "5;7"},
+        {3, "x", "5;7"},  // not a number: the old value stays
+        {3, " 1 ", "1;7"},
+    };
+    for (const Case& c : cases) {
+        editor->StringGridControls->item(row, c.column)->setText(c.typed);
+        EXPECT_EQ(control->SecurityFile()->ReadString("Security-FormA", "Button2", ""), c.stored) << c.typed;
+    }
+    EXPECT_EQ(editor->StringGridControls->item(row, 3)->text(), "1") << "the row shows what was taken";
+    EXPECT_FALSE(editor->StringGridControls->item(row, 0)->flags() & Qt::ItemIsEditable) << "names are not typed";
+}
+
 TEST_F(SecurityEditor, ALevelBelowItsPanelsLowersThePanel) {
     Open();
     editor->SelectRow(RowOf(form->Button3));

@@ -70,7 +70,9 @@ TFormSecurity::TFormSecurity(TSecurityControl* Control, QWidget* Parent) : platf
     for (int c = 0; c < 5; ++c) StringGridControls->setColumnWidth(c, widths[c]);
     StringGridControls->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGridControls->setSelectionMode(QAbstractItemView::SingleSelection);
-    StringGridControls->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Only the "Level" and "Visibility" cells take typing (FillGrid); a
+    // double click asks by the number pad.
+    StringGridControls->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     StringGridControls->installEventFilter(this);
     body->addWidget(ListBoxForms, 1);
     body->addWidget(StringGridControls, 3);
@@ -97,6 +99,9 @@ TFormSecurity::TFormSecurity(TSecurityControl* Control, QWidget* Parent) : platf
     connect(StringGridControls, &QTableWidget::currentCellChanged, this, [this](int row) { SelectRow(row); });
     connect(StringGridControls, &QTableWidget::cellDoubleClicked, this,
             [this](int, int column) { AskLevel(column == colVisibility); });
+    connect(StringGridControls, &QTableWidget::cellChanged, this, [this](int row, int column) {
+        if (column == colLevel || column == colVisibility) SetFromRow(row);
+    });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
 
     if (FControl) {
@@ -173,6 +178,10 @@ void TFormSecurity::FillGrid() {
         name->setData(Qt::UserRole, QVariant::fromValue<QObject*>(items.at(r)));
         StringGridControls->setItem(r, colName, name);
         for (int c = colHint; c <= colVisibility; ++c) StringGridControls->setItem(r, c, new QTableWidgetItem);
+        for (int c = colName; c < colLevel; ++c) {
+            QTableWidgetItem* cell = StringGridControls->item(r, c);
+            cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
+        }
         RefreshRow(r);
     }
 }
@@ -180,6 +189,7 @@ void TFormSecurity::FillGrid() {
 void TFormSecurity::RefreshRow(int Row) {
     TvSecurity* s = RowItem(Row);
     if (!s) return;
+    QSignalBlocker block(StringGridControls);
     QObject* c = s->ItemToControl();
     StringGridControls->item(Row, colName)->setText(platform::Name(c));
     auto* w = qobject_cast<QWidget*>(c);
@@ -256,6 +266,18 @@ void TFormSecurity::AskLevel(bool Visibility) {
         s->SetVisibility(v);
     else
         s->SetLevel(v);
+    AfterChange(s);
+}
+
+void TFormSecurity::SetFromRow(int Row) {
+    TvSecurity* s = RowItem(Row);
+    if (!s) return;
+    bool ok = false;
+    const int level = StringGridControls->item(Row, colLevel)->text().trimmed().toInt(&ok);
+    if (ok) s->SetLevel(level);
+    const int visibility = StringGridControls->item(Row, colVisibility)->text().trimmed().toInt(&ok);
+    if (ok) s->SetVisibility(visibility);
+    if (Row != FRow) SelectRow(Row);
     AfterChange(s);
 }
 

@@ -53,6 +53,9 @@ public:
     bool QuickKey(QChar Key);
     // The number pad for the selected row's level (or visibility).
     void AskLevel(bool Visibility);
+    // A typed "Level" or "Visibility" cell: taken as an integer (a text that
+    // is not one keeps the old value), applied, saved, and the row refreshed.
+    void SetFromRow(int Row);
     void SaveAll();
     // "&Find": the chosen form comes up and the editor and the arrow hide;
     // the next mouse press anywhere in the program (taken, not passed on)
