@@ -1,7 +1,7 @@
 // Labelled inputs: the inner edit and its name, the caption's place, the kept
 // text, and the sealed text of a password panel.
 #include "vcomp/panels/vCtrlPanel.h"
-#include "vcomp/secret/vSealedText.h"
+#include "vcomp/secrets/vSealedText.h"
 
 #include "vcomp/errors/vCommError.h"
 #include "vcomp/errors/vErrors.h"

@@ -2,7 +2,7 @@
 
 #include "vcomp/controls/vWindowWatch.h"
 #include "vcomp/errors/vErrors.h"
-#include "vcomp/secret/vSealedText.h"
+#include "vcomp/secrets/vSealedText.h"
 
 #include <QEvent>
 #include <QLabel>
