@@ -3,6 +3,8 @@
 // passes requests to the slave and can spoil its answers.
 #pragma once
 
+#include "tests/common/ptypair.h"
+
 #include <modbus/modbus.h>
 
 #include <QByteArray>
@@ -21,32 +23,7 @@
 
 namespace busfixtures {
 
-// The master side of a pseudo-terminal (fd) whose slave side has a path.
-class PtyPair {
-public:
-    PtyPair() {
-        char name[256] = {};
-        termios raw{};
-        ::cfmakeraw(&raw);
-        if (::openpty(&master_, &slave_, name, &raw, nullptr) != 0) return;
-        path_ = QString::fromLocal8Bit(name);
-        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    }
-    ~PtyPair() {
-        if (master_ >= 0) ::close(master_);
-        if (slave_ >= 0) ::close(slave_);
-    }
-    PtyPair(const PtyPair&) = delete;
-    PtyPair& operator=(const PtyPair&) = delete;
-    bool ok() const { return !path_.isEmpty(); }
-    QString path() const { return path_; }
-    int fd() const { return master_; }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;  // kept open so the line stays up between opens
-    QString path_;
-};
+using testfiles::PtyPair;
 
 // A libmodbus RTU slave answering holding registers 0..99 of one address.
 class LibmodbusSlave {

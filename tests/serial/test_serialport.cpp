@@ -4,6 +4,8 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/threadcontext.h"
 
+#include "tests/common/ptypair.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -14,60 +16,19 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <pty.h>
 #include <unistd.h>
 
 using namespace platform;
 
 namespace {
 
-// The far end of the line: the master side of a pseudo-terminal, whose slave
-// side the port opens.
-class PtyPair {
-public:
-    PtyPair() {
-        char name[256] = {};
-        termios raw{};
-        ::cfmakeraw(&raw);
-        if (::openpty(&master_, &slave_, name, &raw, nullptr) != 0) return;
-        slavePath_ = QString::fromLocal8Bit(name);
-        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    }
-    ~PtyPair() {
-        if (master_ >= 0) ::close(master_);
-        if (slave_ >= 0) ::close(slave_);
-    }
-    bool ok() const { return !slavePath_.isEmpty(); }
-    QString slavePath() const { return slavePath_; }
-    void Send(const QByteArray& bytes) const {
-        ASSERT_EQ(::write(master_, bytes.constData(), bytes.size()), bytes.size());
-    }
-    // What the port sent, waiting up to a generous limit for count bytes.
-    QByteArray Receive(int count) const {
-        QByteArray got;
-        for (Stopwatch sw; got.size() < count && sw.Seconds() < 10;) {
-            char buf[256];
-            const ssize_t n = ::read(master_, buf, std::min<size_t>(sizeof buf, size_t(count - got.size())));
-            if (n > 0)
-                got.append(buf, int(n));
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return got;
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;  // kept open so the line stays up while the port closes and reopens
-    QString slavePath_;
-};
+using testfiles::PtyPair;
 
 class SerialPortTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pty.ok()) << "no pseudo-terminal";
-        ASSERT_TRUE(port.Open(pty.slavePath(), 9600, Parity::None, StopBits::One)) << port.ErrorText().toStdString();
+        ASSERT_TRUE(port.Open(pty.path(), 9600, Parity::None, StopBits::One)) << port.ErrorText().toStdString();
     }
     PtyPair pty;
     SerialPort port;
@@ -86,13 +47,13 @@ TEST_F(SerialPortTest, BytesTravelBothWays) {
     EXPECT_EQ(port.Write(frame), frame.size());
     EXPECT_EQ(pty.Receive(frame.size()), frame);
 
-    pty.Send(QByteArray("\x01\x03\x02\x12\x34", 5));
+    ASSERT_TRUE(pty.Send(QByteArray("\x01\x03\x02\x12\x34", 5)));
     port.SetTimeouts({100, 20, 500, 20, 500});
     EXPECT_EQ(port.Read(5), QByteArray("\x01\x03\x02\x12\x34", 5));
 }
 
 TEST_F(SerialPortTest, BytesWaitingAndPurge) {
-    pty.Send("abcdef");
+    ASSERT_TRUE(pty.Send("abcdef"));
     for (Stopwatch sw; port.BytesWaiting() < 6 && sw.Seconds() < 10;) std::this_thread::yield();
     EXPECT_EQ(port.BytesWaiting(), 6);
     EXPECT_TRUE(port.Purge());
@@ -120,7 +81,9 @@ TEST_F(SerialPortTest, ReadTimeOutRules) {
     for (const Case& c : cases) {
         port.Purge();
         port.SetTimeouts(c.t);
-        if (!c.sent.isEmpty()) pty.Send(c.sent);
+        if (!c.sent.isEmpty()) {
+            ASSERT_TRUE(pty.Send(c.sent));
+        }
         QByteArray got;
         const double ms = ElapsedMs([&] { got = port.Read(c.asked); });
         EXPECT_EQ(got, c.sent) << c.what;
@@ -135,9 +98,9 @@ TEST_F(SerialPortTest, ReadTimeOutRules) {
 TEST_F(SerialPortTest, ReadWithoutLimitsWaitsForEveryByte) {
     port.SetTimeouts({});
     auto read = std::async(std::launch::async, [&] { return port.Read(6); });
-    pty.Send("abc");
+    ASSERT_TRUE(pty.Send("abc"));
     EXPECT_EQ(read.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
-    pty.Send("def");
+    ASSERT_TRUE(pty.Send("def"));
     ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(read.get(), QByteArray("abcdef"));
 }
@@ -146,7 +109,7 @@ TEST_F(SerialPortTest, ReadWithoutLimitsWaitsForEveryByte) {
 TEST_F(SerialPortTest, AReadWithoutLimitsEndsOnTheWorkersStop) {
     port.SetTimeouts({});
     auto stop = Event::Create(Event::ResetMode::Manual);
-    pty.Send("ab");
+    ASSERT_TRUE(pty.Send("ab"));
     for (Stopwatch sw; port.BytesWaiting() < 2 && sw.Seconds() < 10;) std::this_thread::yield();
     auto read = std::async(std::launch::async, [&] {
         SetCurrentStopEvent(stop.get());
@@ -179,8 +142,8 @@ TEST(SerialPort, OpenRefusals) {
     const Case cases[] = {
         {"missing device", dir.filePath("ttyNone"), 9600, StopBits::One, "No such file"},
         {"not a serial device", plainFile, 9600, StopBits::One, "not a serial device"},
-        {"1.5 stop bits", pty.slavePath(), 9600, StopBits::OnePointFive, "1.5 stop bits"},
-        {"a baud rate the line lacks", pty.slavePath(), 12345, StopBits::One, "12345 baud"},
+        {"1.5 stop bits", pty.path(), 9600, StopBits::OnePointFive, "1.5 stop bits"},
+        {"a baud rate the line lacks", pty.path(), 12345, StopBits::One, "12345 baud"},
     };
     for (const Case& c : cases) {
         SerialPort port;
@@ -199,7 +162,7 @@ TEST(SerialPort, EveryParityAndStopBitSettingOpens) {
     for (Parity p : {Parity::None, Parity::Odd, Parity::Even, Parity::Mark, Parity::Space})
         for (StopBits s : {StopBits::One, StopBits::Two}) {
             SerialPort port;
-            EXPECT_TRUE(port.Open(pty.slavePath(), 19200, p, s)) << port.ErrorText().toStdString();
+            EXPECT_TRUE(port.Open(pty.path(), 19200, p, s)) << port.ErrorText().toStdString();
         }
 }
 
@@ -207,11 +170,11 @@ TEST(SerialPort, ADeviceHasOneOwnerAtATime) {
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
     SerialPort first, second;
-    ASSERT_TRUE(first.Open(pty.slavePath(), 9600, Parity::Even, StopBits::One));
-    EXPECT_FALSE(second.Open(pty.slavePath(), 9600, Parity::Even, StopBits::One));
+    ASSERT_TRUE(first.Open(pty.path(), 9600, Parity::Even, StopBits::One));
+    EXPECT_FALSE(second.Open(pty.path(), 9600, Parity::Even, StopBits::One));
     EXPECT_NE(second.ErrorText().indexOf("in use"), -1) << second.ErrorText().toStdString();
     first.Close();
-    EXPECT_TRUE(second.Open(pty.slavePath(), 9600, Parity::Even, StopBits::One))
+    EXPECT_TRUE(second.Open(pty.path(), 9600, Parity::Even, StopBits::One))
         << "free again once closed: " << second.ErrorText().toStdString();
 }
 
@@ -245,7 +208,7 @@ TEST(SerialPort, ControlLinesGoThroughTheLineControl) {
     RecordingLines* rec = lines.get();
     SerialPort port(std::move(lines));
     EXPECT_FALSE(port.SetDtr(true)) << "closed: nothing is switched";
-    ASSERT_TRUE(port.Open(pty.slavePath(), 9600, Parity::None, StopBits::One));
+    ASSERT_TRUE(port.Open(pty.path(), 9600, Parity::None, StopBits::One));
     EXPECT_TRUE(port.SetDtr(true));
     EXPECT_TRUE(port.SetRts(true));
     EXPECT_EQ(port.Write("frame"), 5);
