@@ -6,6 +6,7 @@
 #include "platform/text/atomicfile.h"
 #include "platform/text/text.h"
 
+#include "tests/common/atomicfaults.h"
 #include "tests/common/testfiles.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using testfiles::DiskGate;
+using testfiles::FinishesWithoutWaiting;
+using testfiles::kWatchdogMs;
 using testfiles::ReadBytes;
 using testfiles::WriteBytes;
 
@@ -39,51 +43,6 @@ QStringList FailuresAbout(const QString& fileName) {
     return out;
 }
 
-constexpr int kWatchdogMs = 30000;  // far beyond any write; reached only when something hangs
-
-// Holds every replace of one file at its first step until opened: a disk
-// write that takes as long as the test wants. The state outlives the gate, as
-// a write may still be leaving the hook.
-class Gate {
-public:
-    explicit Gate(const QString& target) : s_(std::make_shared<State>()) {
-        s_->name = u'/' + QFileInfo(target).fileName();
-        SetAtomicFaultHook([s = s_](AtomicStep step, const QString& t, const QString&) {
-            if (step != AtomicStep::Open || !t.endsWith(s->name)) return 0;
-            std::unique_lock lk(s->m);
-            s->entered = true;
-            s->cv.notify_all();
-            s->cv.wait_for(lk, std::chrono::milliseconds(kWatchdogMs), [&] { return s->open; });
-            return 0;
-        });
-    }
-    ~Gate() {
-        Open();
-        SetAtomicFaultHook({});
-    }
-    Gate(const Gate&) = delete;
-    Gate& operator=(const Gate&) = delete;
-    bool WaitEntered() {
-        std::unique_lock lk(s_->m);
-        return s_->cv.wait_for(lk, std::chrono::milliseconds(kWatchdogMs), [&] { return s_->entered; });
-    }
-    void Open() {
-        std::lock_guard g(s_->m);
-        s_->open = true;
-        s_->cv.notify_all();
-    }
-
-private:
-    struct State {
-        QString name;
-        std::mutex m;
-        std::condition_variable cv;
-        bool entered = false;
-        bool open = false;
-    };
-    std::shared_ptr<State> s_;
-};
-
 class WriteBehind : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -94,13 +53,6 @@ protected:
     QString Path(const char* name) const { return dir.filePath(name); }
     QTemporaryDir dir;
 };
-
-// Runs work on another thread; false when it has not finished within the
-// watchdog's time (it blocked on something).
-bool FinishesWithoutWaiting(std::function<void()> work) {
-    auto done = std::async(std::launch::async, std::move(work));
-    return done.wait_for(std::chrono::milliseconds(kWatchdogMs)) == std::future_status::ready;
-}
 
 }  // namespace
 
@@ -143,7 +95,7 @@ TEST_F(WriteBehind, NoLockThatReadersNeedIsHeldThroughADiskWrite) {
         other.SetWriteThrough(false);
         std::thread updater;
         {
-            Gate gate(path);
+            DiskGate gate(path);
             ASSERT_TRUE(w.WriteString("S", "first", "1"));
             if (!c.background) updater = std::thread([path] { (void)IniFile(path).UpdateFile(); });
             ASSERT_TRUE(gate.WaitEntered()) << c.who;

@@ -6,6 +6,7 @@
 #include "platform/text/atomicfile.h"
 #include "platform/text/paths.h"
 
+#include "tests/common/atomicfaults.h"
 #include "tests/common/testfiles.h"
 
 #include <gtest/gtest.h>
@@ -24,60 +25,11 @@
 
 namespace {
 
+using testfiles::DiskGate;
+using testfiles::FinishesWithoutWaiting;
+using testfiles::kWatchdogMs;
 using testfiles::ReadBytes;
 using testfiles::WriteBytes;
-
-constexpr int kWatchdogMs = 30000;  // far beyond any write; reached only when something hangs
-
-// Runs work on another thread; false when it has not finished within the
-// watchdog's time (it waited for something that did not come).
-bool FinishesWithoutWaiting(std::function<void()> work) {
-    auto done = std::async(std::launch::async, std::move(work));
-    return done.wait_for(std::chrono::milliseconds(kWatchdogMs)) == std::future_status::ready;
-}
-
-// Holds every replace of one file at its first step until opened: a disk
-// write that takes as long as the test wants. The state outlives the gate, as
-// a write may still be leaving the hook.
-class DiskGate {
-public:
-    explicit DiskGate(const QString& fileName) : s_(std::make_shared<State>()) {
-        s_->name = u'/' + fileName;
-        platform::SetAtomicFaultHook([s = s_](platform::AtomicStep step, const QString& t, const QString&) {
-            if (step != platform::AtomicStep::Open || !t.endsWith(s->name)) return 0;
-            std::unique_lock lk(s->m);
-            s->entered = true;
-            s->cv.notify_all();
-            s->cv.wait_for(lk, std::chrono::milliseconds(kWatchdogMs), [&] { return s->open; });
-            return 0;
-        });
-    }
-    ~DiskGate() {
-        Open();
-        platform::SetAtomicFaultHook({});
-    }
-    DiskGate(const DiskGate&) = delete;
-    DiskGate& operator=(const DiskGate&) = delete;
-    bool WaitEntered() {
-        std::unique_lock lk(s_->m);
-        return s_->cv.wait_for(lk, std::chrono::milliseconds(kWatchdogMs), [&] { return s_->entered; });
-    }
-    void Open() {
-        std::lock_guard g(s_->m);
-        s_->open = true;
-        s_->cv.notify_all();
-    }
-
-private:
-    struct State {
-        QString name;
-        std::mutex m;
-        std::condition_variable cv;
-        bool entered = false;
-        bool open = false;
-    };
-    std::shared_ptr<State> s_;
-};
 
 // A program directory, a start directory (current while the store is made)
 // and the two registry files, all in one temporary directory.
