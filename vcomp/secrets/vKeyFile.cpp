@@ -127,3 +127,13 @@ QString UserKeyFile(const QString& BaseName) {
     const QString registry = platform::RegistryFile(platform::RegistryScope::User);
     return QFileInfo(registry).absolutePath() + QLatin1Char('/') + BaseName;
 }
+
+QString TKeyFileName::Get() const {
+    std::lock_guard g(FLock);
+    return FSet.isEmpty() ? UserKeyFile(FBaseName) : FSet;
+}
+
+void TKeyFileName::Set(const QString& FileName) {
+    std::lock_guard g(FLock);
+    FSet = FileName;
+}

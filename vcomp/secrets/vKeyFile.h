@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <array>
+#include <mutex>
 #include <optional>
 
 // Wiped when it goes.
@@ -41,3 +42,17 @@ std::optional<TSecretKey> LoadKeyFile(const QString& FileName, TKeyAccess Access
 // The default place of a key file named BaseName: beside the per-user
 // registry file (the user's configuration directory).
 QString UserKeyFile(const QString& BaseName);
+
+// The key file one kind of secret uses: the name set, else UserKeyFile of
+// its base name (an empty name restores that). Any thread.
+class TKeyFileName {
+public:
+    explicit TKeyFileName(QString BaseName) : FBaseName(std::move(BaseName)) {}
+    QString Get() const;
+    void Set(const QString& FileName);
+
+private:
+    const QString FBaseName;
+    mutable std::mutex FLock;
+    QString FSet;
+};

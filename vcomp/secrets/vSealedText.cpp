@@ -3,8 +3,6 @@
 #include "vcomp/secrets/vKeyFile.h"
 
 #include <QByteArray>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <sodium.h>
 
@@ -15,14 +13,9 @@ static_assert(TSecretKey::Size == crypto_aead_xchacha20poly1305_ietf_KEYBYTES, "
 constexpr size_t kNonceSize = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr size_t kTagSize = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 
-QMutex& Lock() {
-    static QMutex lock;
-    return lock;
-}
-
-QString& KeyFileSetting() {
-    static QString file;
-    return file;
+TKeyFileName& SealKey() {
+    static TKeyFileName name(QStringLiteral("sealed-texts.key"));
+    return name;
 }
 
 void SetError(QString* error, const QString& text) {
@@ -41,16 +34,9 @@ QByteArray ContextBytes(const QString& context) { return context.toLower().toUtf
 
 }  // namespace
 
-QString SealKeyFile() {
-    QMutexLocker locked(&Lock());
-    if (!KeyFileSetting().isEmpty()) return KeyFileSetting();
-    return UserKeyFile(QStringLiteral("sealed-texts.key"));
-}
+QString SealKeyFile() { return SealKey().Get(); }
 
-void SetSealKeyFile(const QString& FileName) {
-    QMutexLocker locked(&Lock());
-    KeyFileSetting() = FileName;
-}
+void SetSealKeyFile(const QString& FileName) { SealKey().Set(FileName); }
 
 bool IsSealedText(const QString& Text) { return Text.startsWith(kPrefix); }
 

@@ -3,33 +3,21 @@
 #include "vcomp/secrets/vKeyFile.h"
 
 #include <QByteArray>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <sodium.h>
 
 namespace {
 
-QMutex& Lock() {
-    static QMutex lock;
-    return lock;
-}
-QString& KeyFileSetting() {
-    static QString file;
-    return file;
+TKeyFileName& PersonalIdKey() {
+    static TKeyFileName name(QStringLiteral("personal-ids.key"));
+    return name;
 }
 
 }  // namespace
 
-QString PersonalIdKeyFile() {
-    QMutexLocker locked(&Lock());
-    return KeyFileSetting().isEmpty() ? UserKeyFile(QStringLiteral("personal-ids.key")) : KeyFileSetting();
-}
+QString PersonalIdKeyFile() { return PersonalIdKey().Get(); }
 
-void SetPersonalIdKeyFile(const QString& FileName) {
-    QMutexLocker locked(&Lock());
-    KeyFileSetting() = FileName;
-}
+void SetPersonalIdKeyFile(const QString& FileName) { PersonalIdKey().Set(FileName); }
 
 std::optional<std::int32_t> PersonalIdValue(int Id, const QString& NickName, const QString& Name, bool MakeKey,
                                             QString* Error) {
